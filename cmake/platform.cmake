@@ -1,0 +1,24 @@
+# The Win32 subset: the system on Windows, our SDL2 layer elsewhere.
+find_package(OpenGL REQUIRED)
+
+add_library(velmora_platform INTERFACE)
+target_include_directories(velmora_platform INTERFACE ${CMAKE_SOURCE_DIR})
+
+if(WIN32)
+  target_link_libraries(velmora_platform INTERFACE opengl32 glu32 gdi32 user32)
+  # No DLL beyond the system's.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+else()
+  find_package(SDL2 REQUIRED)
+  target_link_libraries(velmora_platform INTERFACE OpenGL::GL OpenGL::GLU)
+
+  file(GLOB VELMORA_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp)
+  list(FILTER VELMORA_SDL_SOURCES EXCLUDE REGEX ".*/entry\\.cpp$")
+  add_library(velmora_sdl OBJECT ${VELMORA_SDL_SOURCES})
+  target_include_directories(velmora_sdl PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(velmora_sdl PUBLIC SDL2::SDL2 OpenGL::GL OpenGL::GLU)
+
+  # main() for the programs only: test executables bring their own.
+  add_library(velmora_entry OBJECT ${CMAKE_SOURCE_DIR}/platform/sdl/entry.cpp)
+  target_include_directories(velmora_entry PUBLIC ${CMAKE_SOURCE_DIR})
+endif()

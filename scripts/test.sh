@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds both platforms and runs every test tier.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+jobs=$(nproc)
+echo "== build: Windows (mingw-w64)"
+scripts/build.sh windows-x64
+echo "== build: Linux"
+scripts/build.sh linux-debug
+echo "== build: Linux with AddressSanitizer and UBSan"
+scripts/build.sh linux-asan
+
+# Mesa's and SDL's own allocations outlive the process on purpose.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+status=0
+echo "== tests: Linux build, every tier"
+scripts/with-xvfb.sh ctest --test-dir build/linux-debug --output-on-failure -j "$jobs" || status=1
+echo "== tests: sanitizer build, unit, shell and gl tiers"
+scripts/with-xvfb.sh ctest --test-dir build/linux-asan --output-on-failure -j "$jobs" -LE e2e || status=1
+
+if [[ -x tests/fuzz/run.sh ]]; then
+  echo "== fuzzing, briefly"
+  tests/fuzz/run.sh "${VELMORA_FUZZ_SECONDS:-60}" || status=1
+fi
+exit $status
