@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a bounded time:
+# run.sh [seconds per target]. Seeds stay untouched; findings land in
+# build/fuzz/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-60}
+if [[ ! -f build/fuzz/CMakeCache.txt ]]; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_FUZZ=ON >/dev/null
+fi
+cmake --build build/fuzz
+mkdir -p build/fuzz/findings
+status=0
+shopt -s nullglob
+for target in build/fuzz/fuzz/*_fuzz; do
+  name=$(basename "$target" _fuzz)
+  work=build/fuzz/corpus-$name
+  mkdir -p "$work"
+  seeds=tests/fuzz/corpus/$name
+  echo "fuzz: $name for ${seconds}s"
+  if ! ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+      -artifact_prefix=build/fuzz/findings/"$name"- "$work" ${seeds:+$( [[ -d $seeds ]] && echo "$seeds")} \
+      > "build/fuzz/$name.log" 2>&1; then
+    echo "fuzz: $name found a failure:"; tail -40 "build/fuzz/$name.log"; status=1
+  else
+    tail -1 "build/fuzz/$name.log"
+  fi
+done
+exit $status
