@@ -3,3 +3,8 @@
 
 void initScene() {}
 void drawLitScene() {}
+
+// The program file the shared vertex program loader reads, as in phongdemo.
+#include "framework/resources/gpu_program.h"
+
+const char* const vertexProgramPath = "./programs/phong.vp";
