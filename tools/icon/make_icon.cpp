@@ -1,0 +1,158 @@
+// Makes the programs' icon: a lit blue ball over sandstone tiles, 32 x 32 in
+// 16 colours, as a standard ICO (one BITMAPINFOHEADER image with its colour
+// mask and transparency mask, height counted twice).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int32_t side = 32;
+
+// Blue, green, red as the palette stores them.
+constexpr uint8_t palette[16][3] = {
+    {0x00, 0x00, 0x00},  // 0: under the transparent corners
+    {0x30, 0x36, 0x3a},  // 1: grout
+    {0x58, 0x7a, 0x9a},  // 2-4: tiles, dark to light
+    {0x70, 0xa0, 0xc8},
+    {0x90, 0xc0, 0xe0},
+    {0x40, 0x1a, 0x0a},  // 5-12: the ball, dark to light
+    {0x6e, 0x30, 0x14},
+    {0x9a, 0x4a, 0x1e},
+    {0xc0, 0x64, 0x2c},
+    {0xdc, 0x82, 0x46},
+    {0xea, 0xa0, 0x6e},
+    {0xf4, 0xc0, 0x9c},
+    {0xfc, 0xe2, 0xd0},
+    {0xff, 0xff, 0xff},  // 13: highlight
+    {0x38, 0x4a, 0x5a},  // 14: shadow on the tiles
+    {0x20, 0x20, 0x20},  // 15: shadow on the grout
+};
+
+constexpr int32_t ballShades = 8;
+constexpr double ballX = 15.5, ballY = 14.0, ballRadius = 11.0;
+
+// Ordered dither, so the ball's eight shades blend without banding.
+constexpr int32_t bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+void putLe16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void putLe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+bool outsideRoundedCorners(int32_t x, int32_t y) {
+    constexpr int32_t r = 4;
+    const int32_t cx = x < r ? r : x >= side - r ? side - 1 - r : x;
+    const int32_t cy = y < r ? r : y >= side - r ? side - 1 - r : y;
+    const int32_t dx = x - cx, dy = y - cy;
+    return dx * dx + dy * dy > r * r;
+}
+
+// Colour index of a pixel; x to the right, y downwards.
+uint8_t pixelIndex(int32_t x, int32_t y) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double dx = (px - ballX) / ballRadius;
+    const double dy = (py - ballY) / ballRadius;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 <= 1.0) {
+        // The light comes from the upper left, in front.
+        const double nz = std::sqrt(1.0 - d2);
+        const double lx = -0.48, ly = -0.56, lz = 0.675;
+        double diffuse = dx * lx + dy * ly + nz * lz;
+        if (diffuse < 0.0) diffuse = 0.0;
+        // Half vector between the light and the viewer at (0, 0, 1).
+        const double hx = lx, hy = ly, hz = lz + 1.0;
+        const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+        double spec = (dx * hx + dy * hy + nz * hz) / hl;
+        if (spec < 0.0) spec = 0.0;
+        for (int i = 0; i < 5; ++i) spec *= spec;  // a power of 32
+        if (spec > 0.45) return 13;
+        const double level = (0.10 + 0.90 * diffuse) * ballShades + (bayer[y % 4][x % 4] + 0.5) / 16.0 - 0.5;
+        int32_t shade = int32_t(std::floor(level));
+        if (shade < 0) shade = 0;
+        if (shade >= ballShades) shade = ballShades - 1;
+        return uint8_t(5 + shade);
+    }
+    const bool grout = x % 8 == 7 || y % 8 == 7;
+    // The ball's shadow falls to the lower right.
+    const double sx = (px - ballX - 4.0) / 12.0, sy = (py - ballY - 5.0) / 9.0;
+    const bool shadow = sx * sx + sy * sy < 1.0;
+    if (grout) return shadow ? 15 : 1;
+    if (shadow) return 14;
+    const int32_t tile = ((x / 8) * 5 + (y / 8) * 3) % 3;
+    return uint8_t(2 + tile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <icon file>\n", argv[0]);
+        return 2;
+    }
+    constexpr uint32_t colourRowBytes = side / 2;       // 4 bits a pixel
+    constexpr uint32_t maskRowBytes = 4;                // 1 bit a pixel, padded to 32 bits
+    constexpr uint32_t imageBytes = 40 + 16 * 4 + side * colourRowBytes + side * maskRowBytes;
+
+    std::vector<uint8_t> out;
+    // ICONDIR: reserved, type 1 (icon), one image.
+    putLe16(out, 0);
+    putLe16(out, 1);
+    putLe16(out, 1);
+    // ICONDIRENTRY
+    out.push_back(side);
+    out.push_back(side);
+    out.push_back(16);  // colours
+    out.push_back(0);
+    putLe16(out, 1);  // planes
+    putLe16(out, 4);  // bits per pixel
+    putLe32(out, imageBytes);
+    putLe32(out, 6 + 16);
+    // BITMAPINFOHEADER; the height counts the colour and the transparency mask.
+    putLe32(out, 40);
+    putLe32(out, side);
+    putLe32(out, side * 2);
+    putLe16(out, 1);
+    putLe16(out, 4);
+    putLe32(out, 0);
+    putLe32(out, side * colourRowBytes + side * maskRowBytes);
+    putLe32(out, 0);
+    putLe32(out, 0);
+    putLe32(out, 16);
+    putLe32(out, 0);
+    for (const auto& entry : palette) {
+        out.insert(out.end(), entry, entry + 3);
+        out.push_back(0);
+    }
+    // Both masks are stored bottom row first.
+    for (int32_t row = side - 1; row >= 0; --row) {
+        for (int32_t x = 0; x < side; x += 2) {
+            const uint8_t left = outsideRoundedCorners(x, row) ? 0 : pixelIndex(x, row);
+            const uint8_t right = outsideRoundedCorners(x + 1, row) ? 0 : pixelIndex(x + 1, row);
+            out.push_back(uint8_t(left << 4 | right));
+        }
+    }
+    for (int32_t row = side - 1; row >= 0; --row) {
+        uint32_t bits = 0;
+        for (int32_t x = 0; x < side; ++x)
+            if (outsideRoundedCorners(x, row)) bits |= 0x80000000u >> x;
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(bits >> shift));
+    }
+
+    FILE* file = std::fopen(argv[1], "wb");
+    if (!file) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    if (std::fclose(file) != 0 || !written) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
