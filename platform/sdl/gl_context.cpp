@@ -1,0 +1,192 @@
+// Device contexts, pixel formats and rendering contexts over SDL's GL.
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/sdl_layer.h"
+
+namespace sdl_layer {
+
+namespace {
+
+// The formats offered, best first: RGBA 8-8-8-8, double-buffered.
+const PixelFormatAttributes offeredFormats[] = {
+    {24, 8},
+    {32, 8},
+};
+const int offeredFormatCount = sizeof offeredFormats / sizeof offeredFormats[0];
+
+std::vector<HGLRC> liveContexts;
+HGLRC currentContext = nullptr;
+HDC currentDc = nullptr;
+
+}  // namespace
+
+bool pixelFormatAttributes(int format, PixelFormatAttributes* attributes) {
+    if (format < 1 || format > offeredFormatCount) {
+        return false;
+    }
+    *attributes = offeredFormats[format - 1];
+    return true;
+}
+
+bool isLiveContext(HGLRC context) {
+    for (HGLRC live : liveContexts) {
+        if (live == context) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void releaseContextsOf(HWND window) {
+    if (currentDc && currentDc->window == window) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        currentContext = nullptr;
+        currentDc = nullptr;
+    }
+}
+
+}  // namespace sdl_layer
+
+using namespace sdl_layer;
+
+HDC WINAPI GetDC(HWND window) {
+    if (!isLiveWindow(window)) {
+        return nullptr;
+    }
+    // One DC per window for its whole life, as with CS_OWNDC.
+    window->dcHandedOut = true;
+    return &window->dc;
+}
+
+int WINAPI ReleaseDC(HWND window, HDC dc) {
+    if (!isLiveWindow(window) || dc != &window->dc) {
+        return 0;
+    }
+    window->dcHandedOut = false;
+    return 1;
+}
+
+int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
+    if (!isLiveDc(dc) || !descriptor || descriptor->nSize != sizeof(PIXELFORMATDESCRIPTOR) ||
+        descriptor->iPixelType != PFD_TYPE_RGBA || !(descriptor->dwFlags & PFD_SUPPORT_OPENGL)) {
+        return 0;
+    }
+    if (descriptor->cColorBits > 32 || descriptor->cAlphaBits > 8) {
+        return 0;
+    }
+    // The first offered format with at least the depth and stencil bits asked for.
+    for (int format = 1; format <= offeredFormatCount; ++format) {
+        const PixelFormatAttributes& offered = offeredFormats[format - 1];
+        if (offered.depthBits >= descriptor->cDepthBits &&
+            offered.stencilBits >= descriptor->cStencilBits) {
+            dc->chosenFormat = format;
+            return format;
+        }
+    }
+    return 0;
+}
+
+BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+    PixelFormatAttributes attributes;
+    if (!isLiveDc(dc) || !pixelFormatAttributes(format, &attributes)) {
+        return FALSE;
+    }
+    HWND window = dc->window;
+    // A window's pixel format is set once; setting the same one again is harmless.
+    if (window->pixelFormat != 0) {
+        return window->pixelFormat == format ? TRUE : FALSE;
+    }
+    // On X11 the visual is fixed when the window is made: a different format
+    // needs a new (still hidden) window.
+    if (!(window->builtWith == attributes) && !buildSdlWindow(window, attributes)) {
+        return FALSE;
+    }
+    window->pixelFormat = format;
+    return TRUE;
+}
+
+BOOL WINAPI SwapBuffers(HDC dc) {
+    if (!isLiveDc(dc) || dc->window->pixelFormat == 0) {
+        return FALSE;
+    }
+    SDL_GL_SwapWindow(dc->window->sdlWindow);
+    return TRUE;
+}
+
+HGLRC WINAPI wglCreateContext(HDC dc) {
+    if (!isLiveDc(dc) || dc->window->pixelFormat == 0) {
+        return nullptr;
+    }
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    SDL_GLContext created = SDL_GL_CreateContext(dc->window->sdlWindow);
+    // Creating a context does not make it current on Windows.
+    SDL_GL_MakeCurrent(previousWindow, previousContext);
+    if (!created) {
+        return nullptr;
+    }
+    HGLRC context = new HGLRC__();
+    context->sdlContext = created;
+    context->window = dc->window;
+    liveContexts.push_back(context);
+    return context;
+}
+
+BOOL WINAPI wglDeleteContext(HGLRC context) {
+    if (!isLiveContext(context)) {
+        return FALSE;
+    }
+    if (context == currentContext) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        currentContext = nullptr;
+        currentDc = nullptr;
+    }
+    SDL_GL_DeleteContext(context->sdlContext);
+    for (size_t i = 0; i < liveContexts.size(); ++i) {
+        if (liveContexts[i] == context) {
+            liveContexts.erase(liveContexts.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    delete context;
+    return TRUE;
+}
+
+BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context) {
+    if (!context) {
+        // Releasing works with or without a DC.
+        if (currentContext) {
+            SDL_GL_MakeCurrent(nullptr, nullptr);
+        }
+        currentContext = nullptr;
+        currentDc = nullptr;
+        return TRUE;
+    }
+    if (!isLiveDc(dc) || !isLiveContext(context) || dc->window->pixelFormat == 0) {
+        return FALSE;
+    }
+    if (SDL_GL_MakeCurrent(dc->window->sdlWindow, context->sdlContext) != 0) {
+        return FALSE;
+    }
+    currentContext = context;
+    currentDc = dc;
+    return TRUE;
+}
+
+HDC WINAPI wglGetCurrentDC() {
+    return currentDc;
+}
+
+HGLRC WINAPI wglGetCurrentContext() {
+    return currentContext;
+}
+
+PROC WINAPI wglGetProcAddress(LPCSTR name) {
+    // There is no WGL here, and without a current context Windows answers
+    // null as well.
+    if (!name || !currentContext || std::strncmp(name, "wgl", 3) == 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<PROC>(SDL_GL_GetProcAddress(name));
+}

@@ -1,0 +1,170 @@
+#include <cstdlib>
+#include <strings.h>
+#include <vector>
+
+#include "platform/sdl/sdl_layer.h"
+
+namespace sdl_layer {
+
+namespace {
+
+HINSTANCE__ thisModule;
+bool videoTried = false;
+bool videoReady = false;
+
+struct WindowClassRecord {
+    std::string name;
+    HINSTANCE instance;
+    WNDPROC windowProc;
+    HICON icon;
+};
+
+std::vector<WindowClassRecord> windowClasses;
+std::vector<HWND> liveWindows;
+
+WindowClassRecord* findClass(const char* name) {
+    for (WindowClassRecord& record : windowClasses) {
+        // Class names are case-insensitive on Windows.
+        if (strcasecmp(record.name.c_str(), name) == 0) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+void shutDownVideo() {
+    // Leaving a changed display mode behind would outlive the process.
+    SDL_Quit();
+}
+
+}  // namespace
+
+bool ensureVideo() {
+    if (!videoTried) {
+        videoTried = true;
+        // Ctrl+C and kill end the process as for any Linux program; the
+        // Win32 programs have no console to receive them anyway.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // A full-screen window that loses the focus stays as it is.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (videoReady) {
+            std::atexit(shutDownVideo);
+        }
+    }
+    return videoReady;
+}
+
+HINSTANCE moduleHandle() {
+    return &thisModule;
+}
+
+const std::vector<HWND>& liveWindowList() {
+    return liveWindows;
+}
+
+bool isLiveWindow(HWND window) {
+    if (!window) {
+        return false;
+    }
+    for (HWND live : liveWindows) {
+        if (live == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isLiveDc(HDC dc) {
+    if (!dc) {
+        return false;
+    }
+    for (HWND live : liveWindows) {
+        if (&live->dc == dc) {
+            return true;
+        }
+    }
+    return false;
+}
+
+HWND windowForSdlId(Uint32 id) {
+    for (HWND live : liveWindows) {
+        if (live->sdlWindow && SDL_GetWindowID(live->sdlWindow) == id) {
+            return live;
+        }
+    }
+    return nullptr;
+}
+
+void registerWindow(HWND window) {
+    liveWindows.push_back(window);
+}
+
+void unregisterWindow(HWND window) {
+    for (size_t i = 0; i < liveWindows.size(); ++i) {
+        if (liveWindows[i] == window) {
+            liveWindows.erase(liveWindows.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
+bool classHasWindows(const std::string& className) {
+    for (HWND live : liveWindows) {
+        if (strcasecmp(live->className.c_str(), className.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WNDPROC classWindowProc(const std::string& className, HICON* icon) {
+    WindowClassRecord* record = findClass(className.c_str());
+    if (!record) {
+        return nullptr;
+    }
+    if (icon) {
+        *icon = record->icon;
+    }
+    return record->windowProc;
+}
+
+}  // namespace sdl_layer
+
+using namespace sdl_layer;
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+    // Only the program's own module is known here.
+    return moduleName ? nullptr : moduleHandle();
+}
+
+WORD WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
+    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc ||
+        findClass(windowClass->lpszClassName)) {
+        return 0;
+    }
+    windowClasses.push_back({windowClass->lpszClassName, windowClass->hInstance,
+                             windowClass->lpfnWndProc, windowClass->hIcon});
+    // An atom: any non-zero value unique among the live classes.
+    static unsigned registrations = 0;
+    return static_cast<WORD>(0xC000 + registrations++ % 0x3FFF);
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+    if (!className) {
+        return FALSE;
+    }
+    for (size_t i = 0; i < windowClasses.size(); ++i) {
+        WindowClassRecord& record = windowClasses[i];
+        if (strcasecmp(record.name.c_str(), className) == 0 && record.instance == instance) {
+            // Windows refuses while windows of the class still exist.
+            if (classHasWindows(record.name)) {
+                return FALSE;
+            }
+            windowClasses.erase(windowClasses.begin() + static_cast<long>(i));
+            return TRUE;
+        }
+    }
+    return FALSE;
+}

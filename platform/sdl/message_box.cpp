@@ -1,0 +1,77 @@
+// Message boxes as real SDL dialogs, echoed to standard error so that a run
+// without anyone watching still tells what happened.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/text_encoding.h"
+
+namespace sdl_layer {
+
+// The answer given when no dialog can be shown. For a question the safe
+// answer is No: nobody is there to agree to anything.
+int defaultAnswer(UINT type) {
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+}
+
+Uint32 messageBoxIconFlags(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONEXCLAMATION:
+        return SDL_MESSAGEBOX_WARNING;
+    case 0:
+        return 0;
+    default:
+        return SDL_MESSAGEBOX_INFORMATION;
+    }
+}
+
+}  // namespace sdl_layer
+
+using namespace sdl_layer;
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    // Windows shows "Error" for a box without a caption.
+    std::string captionUtf8 = caption ? windows1252ToUtf8(caption) : std::string("Error");
+    std::string textUtf8 = windows1252ToUtf8(text);
+    std::fprintf(stderr, "[%s] %s\n", captionUtf8.c_str(), textUtf8.c_str());
+    std::fflush(stderr);
+
+    // Test runs set this so that a box never waits for a keyboard nobody uses.
+    const char* mode = std::getenv("VELMORA_MESSAGE_BOXES");
+    if (mode && std::strcmp(mode, "stderr") == 0) {
+        return defaultAnswer(type);
+    }
+
+    SDL_MessageBoxButtonData buttons[2];
+    int buttonCount = 0;
+    if ((type & MB_TYPEMASK) == MB_YESNO) {
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+        buttonCount = 2;
+    } else {
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                          SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                      IDOK, "OK"};
+        buttonCount = 1;
+    }
+
+    SDL_MessageBoxData box;
+    std::memset(&box, 0, sizeof box);
+    box.flags = messageBoxIconFlags(type);
+    box.window = isLiveWindow(owner) ? owner->sdlWindow : nullptr;
+    box.title = captionUtf8.c_str();
+    box.message = textUtf8.c_str();
+    box.numbuttons = buttonCount;
+    box.buttons = buttons;
+
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
+        // No display (or the box was closed without a button).
+        return defaultAnswer(type);
+    }
+    return pressed;
+}

@@ -1,0 +1,255 @@
+// Windows of the subset: one SDL window per HWND, created hidden so that
+// the GL visual can still be chosen by SetPixelFormat.
+#include <cstring>
+
+#include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/text_encoding.h"
+
+namespace sdl_layer {
+
+namespace {
+
+void setGlAttributes(const PixelFormatAttributes& format) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, format.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The programs use the fixed-function pipeline and ARB programs.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+void clientSize(HWND window, int* width, int* height) {
+    if (window->sdlWindow) {
+        SDL_GetWindowSize(window->sdlWindow, width, height);
+    } else {
+        *width = window->width;
+        *height = window->height;
+    }
+}
+
+LPARAM sizeParam(int width, int height) {
+    return MAKELPARAM(width, height);
+}
+
+}  // namespace
+
+bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
+    if (window->sdlWindow) {
+        SDL_DestroyWindow(window->sdlWindow);
+        window->sdlWindow = nullptr;
+    }
+    setGlAttributes(format);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (!(window->style & WS_POPUP)) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    SDL_DisplayMode mode;
+    bool fullscreenMode = (window->style & WS_POPUP) && pendingFullscreenMode(&mode);
+    if (fullscreenMode) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    } else if (window->style & WS_POPUP) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    window->sdlWindow = SDL_CreateWindow(window->caption.c_str(), window->x, window->y,
+                                         window->width, window->height, flags);
+    if (!window->sdlWindow) {
+        return false;
+    }
+    if (fullscreenMode) {
+        SDL_SetWindowDisplayMode(window->sdlWindow, &mode);
+    }
+    window->fullscreen = fullscreenMode;
+    window->builtWith = format;
+    if (window->icon && window->icon->surface) {
+        SDL_SetWindowIcon(window->sdlWindow, window->icon->surface);
+    }
+    if (window->visible) {
+        SDL_ShowWindow(window->sdlWindow);
+    }
+    noteWindowDisplay(window);
+    return true;
+}
+
+}  // namespace sdl_layer
+
+using namespace sdl_layer;
+
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND, HMENU, HINSTANCE, void*) {
+    if (!className) {
+        return nullptr;
+    }
+    HICON icon = nullptr;
+    WNDPROC windowProc = classWindowProc(className, &icon);
+    if (!windowProc || !ensureVideo()) {
+        return nullptr;
+    }
+
+    HWND window = new HWND__();
+    window->sdlWindow = nullptr;
+    window->className = className;
+    window->windowProc = windowProc;
+    window->icon = icon;
+    window->style = style;
+    window->caption = windows1252ToUtf8(windowName);
+    window->x = x;
+    window->y = y;
+    window->width = width > 0 ? width : 1;
+    window->height = height > 0 ? height : 1;
+    window->visible = false;
+    window->fullscreen = false;
+    window->minimised = false;
+    window->pixelFormat = 0;
+    window->dc.window = window;
+    window->dc.chosenFormat = 0;
+    window->dcHandedOut = false;
+
+    PixelFormatAttributes defaultFormat;
+    pixelFormatAttributes(1, &defaultFormat);
+    if (!buildSdlWindow(window, defaultFormat)) {
+        delete window;
+        return nullptr;
+    }
+    registerWindow(window);
+
+    // The messages Windows sends from inside CreateWindowEx.
+    sendToWindow(window, WM_CREATE, 0, 0);
+    int clientWidth = 0;
+    int clientHeight = 0;
+    clientSize(window, &clientWidth, &clientHeight);
+    sendToWindow(window, WM_SIZE, SIZE_RESTORED, sizeParam(clientWidth, clientHeight));
+
+    if (style & WS_VISIBLE) {
+        ShowWindow(window, SW_SHOW);
+    }
+    return isLiveWindow(window) ? window : nullptr;
+}
+
+BOOL WINAPI DestroyWindow(HWND window) {
+    if (!isLiveWindow(window)) {
+        return FALSE;
+    }
+    sendToWindow(window, WM_DESTROY, 0, 0);
+    releaseContextsOf(window);
+    dropMessagesFor(window);
+    unregisterWindow(window);
+    if (window->sdlWindow) {
+        SDL_DestroyWindow(window->sdlWindow);
+    }
+    delete window;
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int command) {
+    if (!isLiveWindow(window)) {
+        return FALSE;
+    }
+    BOOL wasVisible = window->visible ? TRUE : FALSE;
+    switch (command) {
+    case SW_HIDE:
+        if (window->visible) {
+            window->visible = false;
+            SDL_HideWindow(window->sdlWindow);
+            sendToWindow(window, WM_SHOWWINDOW, FALSE, 0);
+        }
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        window->visible = true;
+        SDL_ShowWindow(window->sdlWindow);
+        SDL_MinimizeWindow(window->sdlWindow);
+        break;
+    default: {
+        if (window->visible && command != SW_RESTORE) {
+            break;
+        }
+        window->visible = true;
+        sendToWindow(window, WM_SHOWWINDOW, TRUE, 0);
+        SDL_ShowWindow(window->sdlWindow);
+        if (command == SW_RESTORE) {
+            SDL_RestoreWindow(window->sdlWindow);
+        }
+        // Showing a top-level window activates it, and Windows reports the
+        // client size once more on the way.
+        SDL_RaiseWindow(window->sdlWindow);
+        int clientWidth = 0;
+        int clientHeight = 0;
+        clientSize(window, &clientWidth, &clientHeight);
+        sendToWindow(window, WM_SIZE, SIZE_RESTORED, sizeParam(clientWidth, clientHeight));
+        sendToWindow(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        break;
+    }
+    }
+    return wasVisible;
+}
+
+BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) {
+    // On X11 the window manager adds the frame around the window SDL makes,
+    // so the outer size asked for is the client size: nothing to add.
+    return rect ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
+    if (!isLiveWindow(window) || !rect) {
+        return FALSE;
+    }
+    int width = 0;
+    int height = 0;
+    clientSize(window, &width, &height);
+    if (window->minimised) {
+        width = 0;
+        height = 0;
+    }
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = width;
+    rect->bottom = height;
+    return TRUE;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND window) {
+    if (!isLiveWindow(window)) {
+        return FALSE;
+    }
+    SDL_RaiseWindow(window->sdlWindow);
+    return TRUE;
+}
+
+HWND WINAPI GetFocus() {
+    if (!ensureVideo()) {
+        return nullptr;
+    }
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    return focused ? windowForSdlId(SDL_GetWindowID(focused)) : nullptr;
+}
+
+HWND WINAPI SetFocus(HWND window) {
+    HWND previous = GetFocus();
+    if (window && !isLiveWindow(window)) {
+        return nullptr;
+    }
+    if (window) {
+        SDL_SetWindowInputFocus(window->sdlWindow);
+    }
+    return previous;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the window, as the system menu's default does.
+        if (wParam == VK_F4 && (lParam & (1L << 29))) {
+            sendToWindow(window, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
