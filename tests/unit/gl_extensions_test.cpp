@@ -1,0 +1,615 @@
+// Extension detection against a scripted driver: which texts set which
+// flags, which entry points are fetched and in what order, and the report.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/gl/extension_detection.h"
+
+namespace {
+
+// Distinct callable addresses for the scripted driver to hand out.
+template <int N>
+int scriptedEntry() {
+    return N;
+}
+
+template <int... N>
+std::vector<ExtensionProc> makeEntries(std::integer_sequence<int, N...>) {
+    return {reinterpret_cast<ExtensionProc>(&scriptedEntry<N>)...};
+}
+
+const std::vector<ExtensionProc>& entryPool() {
+    static const std::vector<ExtensionProc> pool = makeEntries(std::make_integer_sequence<int, 200>());
+    return pool;
+}
+
+const char* scriptedWglString = nullptr;
+HDC wglStringAskedWith = nullptr;
+
+const char* WINAPI scriptedGetExtensionsString(HDC dc) {
+    wglStringAskedWith = dc;
+    return scriptedWglString;
+}
+
+// A driver whose answers a test sets, and which logs every question.
+struct ScriptedDriver {
+    const char* vendor = "Vendor";
+    const char* version = "1.3 Version";
+    const char* renderer = "Renderer";
+    const char* extensions = "";
+    const char* wglExtensions = nullptr;  // null: no wglGetExtensionsStringARB...
+    bool wglEntryAnswersNull = false;     // ...unless it is there but answers null
+    GLint maxUnits = 8;
+    int poolOffset = 0;                   // a second driver hands out other addresses
+    std::set<std::string> withheld;       // names answered with null
+    std::vector<std::string> log;
+    std::vector<std::string> fetched;
+    std::map<std::string, ExtensionProc> answers;
+
+    ExtensionDriver interface() {
+        return {procAddress, string, integer, currentDC, this};
+    }
+
+    static ExtensionProc procAddress(const char* name, void* user) {
+        ScriptedDriver& self = *static_cast<ScriptedDriver*>(user);
+        self.log.push_back(std::string("proc ") + name);
+        self.fetched.push_back(name);
+        if (std::strcmp(name, "wglGetExtensionsStringARB") == 0) {
+            if (!self.wglExtensions && !self.wglEntryAnswersNull) {
+                return nullptr;
+            }
+            scriptedWglString = self.wglExtensions;
+            return reinterpret_cast<ExtensionProc>(&scriptedGetExtensionsString);
+        }
+        if (self.withheld.count(name)) {
+            return nullptr;
+        }
+        auto known = self.answers.find(name);
+        if (known != self.answers.end()) {
+            return known->second;
+        }
+        const ExtensionProc entry = entryPool().at(self.poolOffset + self.answers.size());
+        self.answers[name] = entry;
+        return entry;
+    }
+    static const char* string(GLenum name, void* user) {
+        ScriptedDriver& self = *static_cast<ScriptedDriver*>(user);
+        switch (name) {
+        case GL_VENDOR: self.log.push_back("string GL_VENDOR"); return self.vendor;
+        case GL_VERSION: self.log.push_back("string GL_VERSION"); return self.version;
+        case GL_RENDERER: self.log.push_back("string GL_RENDERER"); return self.renderer;
+        case GL_EXTENSIONS: self.log.push_back("string GL_EXTENSIONS"); return self.extensions;
+        }
+        self.log.push_back("string other");
+        return nullptr;
+    }
+    static void integer(GLenum name, GLint* value, void* user) {
+        ScriptedDriver& self = *static_cast<ScriptedDriver*>(user);
+        self.log.push_back(name == GL_MAX_TEXTURE_UNITS_ARB ? "integer GL_MAX_TEXTURE_UNITS_ARB"
+                                                             : "integer other");
+        *value = self.maxUnits;
+    }
+    static HDC currentDC(void* user) {
+        static_cast<ScriptedDriver*>(user)->log.push_back("currentDC");
+        return reinterpret_cast<HDC>(0x1234);
+    }
+};
+
+// The record's entry points, read back by name.
+typedef ExtensionProc (*SlotReader)(const GLExtensions&);
+#define SLOT(entry) \
+    {#entry, [](const GLExtensions& r) { return reinterpret_cast<ExtensionProc>(r.entry); }}
+const std::map<std::string, SlotReader> slots = {
+    SLOT(wglGetExtensionsStringARB), SLOT(glSecondaryColorPointerEXT), SLOT(glPointParameteriNV),
+    SLOT(glFlushVertexArrayRangeNV), SLOT(glVertexArrayRangeNV), SLOT(wglAllocateMemoryNV),
+    SLOT(wglFreeMemoryNV), SLOT(glCompressedTexImage2DARB), SLOT(glLockArraysEXT),
+    SLOT(glUnlockArraysEXT), SLOT(glMultiDrawArraysEXT), SLOT(glMultiDrawElementsEXT),
+    SLOT(glPointParameterfEXT), SLOT(glPointParameterfvEXT), SLOT(glBeginOcclusionQueryNV),
+    SLOT(glEndOcclusionQueryNV), SLOT(glGetOcclusionQueryuivNV), SLOT(glGenOcclusionQueriesNV),
+    SLOT(glMultiTexCoord1fARB), SLOT(glMultiTexCoord2fARB), SLOT(glMultiTexCoord3fARB),
+    SLOT(glMultiTexCoord4fARB), SLOT(glActiveTextureARB), SLOT(glClientActiveTextureARB),
+    SLOT(glBindProgramNV), SLOT(glDeleteProgramsNV), SLOT(glExecuteProgramNV),
+    SLOT(glGenProgramsNV), SLOT(glAreProgramsResidentNV), SLOT(glRequestResidentProgramsNV),
+    SLOT(glGetProgramParameterfvNV), SLOT(glGetProgramParameterdvNV), SLOT(glGetProgramivNV),
+    SLOT(glGetProgramStringNV), SLOT(glGetTrackMatrixivNV), SLOT(glGetVertexAttribdvNV),
+    SLOT(glGetVertexAttribfvNV), SLOT(glGetVertexAttribivNV), SLOT(glGetVertexAttribPointervNV),
+    SLOT(glIsProgramNV), SLOT(glLoadProgramNV), SLOT(glProgramParameter4fNV),
+    SLOT(glProgramParameter4dNV), SLOT(glProgramParameter4dvNV), SLOT(glProgramParameter4fvNV),
+    SLOT(glProgramParameters4dvNV), SLOT(glProgramParameters4fvNV), SLOT(glTrackMatrixNV),
+    SLOT(glNewObjectBufferATI), SLOT(glIsObjectBufferATI), SLOT(glUpdateObjectBufferATI),
+    SLOT(glGetObjectBufferfvATI), SLOT(glGetObjectBufferivATI), SLOT(glFreeObjectBufferATI),
+    SLOT(glArrayObjectATI), SLOT(glGetArrayObjectfvATI), SLOT(glGetArrayObjectivATI),
+    SLOT(glVariantArrayObjectATI), SLOT(glGetVariantArrayObjectfvATI),
+    SLOT(glGetVariantArrayObjectivATI), SLOT(glElementPointerATI), SLOT(glDrawElementArrayATI),
+    SLOT(glDrawRangeElementArrayATI), SLOT(glGenProgramsARB), SLOT(glDeleteProgramsARB),
+    SLOT(glBindProgramARB), SLOT(glProgramStringARB), SLOT(glProgramEnvParameter4fARB),
+    SLOT(glBlendEquationEXT), SLOT(wglCreatePbufferARB), SLOT(wglGetPbufferDCARB),
+    SLOT(wglReleasePbufferDCARB), SLOT(wglDestroyPbufferARB), SLOT(wglQueryPbufferARB),
+    SLOT(wglGetPixelFormatAttribivARB), SLOT(wglGetPixelFormatAttribfvARB),
+    SLOT(wglChoosePixelFormatARB), SLOT(wglBindTexImageARB), SLOT(wglReleaseTexImageARB),
+    SLOT(wglSetPbufferAttribARB), SLOT(glDrawBuffersATI), SLOT(glMultiTexCoord2fvARB),
+    SLOT(glMultiTexCoord3fvARB),
+};
+#undef SLOT
+
+#define FLAG(name) {#name, &GLExtensions::name}
+const std::vector<std::pair<std::string, bool GLExtensions::*>> flags = {
+    FLAG(hasATIVertexArrayObject), FLAG(hasATIElementArray), FLAG(hasARBVertexProgram),
+    FLAG(hasARBFragmentProgram), FLAG(hasS3TCTextureCompression), FLAG(hasNVVertexArrayRange),
+    FLAG(hasNVVertexProgram), FLAG(hasEXTPointParameters), FLAG(hasEXTCompiledVertexArray),
+    FLAG(hasEXTMultiDrawArrays), FLAG(hasNVOcclusionQuery), FLAG(hasEXTBlendMinmax),
+    FLAG(hasARBMultitexture), FLAG(hasWGLARBPbuffer), FLAG(hasWGLARBPixelFormat),
+    FLAG(hasWGLARBRenderTexture), FLAG(hasSGISGenerateMipmap), FLAG(hasATIDrawBuffers),
+    FLAG(hasEXTTextureEnvDot3),
+};
+#undef FLAG
+
+std::set<std::string> setFlags(const GLExtensions& record) {
+    std::set<std::string> names;
+    for (const auto& flag : flags) {
+        if (record.*(flag.second)) {
+            names.insert(flag.first);
+        }
+    }
+    return names;
+}
+
+std::set<std::string> filledSlots(const GLExtensions& record) {
+    std::set<std::string> names;
+    for (const auto& slot : slots) {
+        if (slot.second(record)) {
+            names.insert(slot.first);
+        }
+    }
+    return names;
+}
+
+bool sameRecord(const GLExtensions& a, const GLExtensions& b) {
+    if (setFlags(a) != setFlags(b) || a.maxTextureUnits != b.maxTextureUnits) {
+        return false;
+    }
+    for (const auto& slot : slots) {
+        if (slot.second(a) != slot.second(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const std::vector<std::string> untested = {"glSecondaryColorPointerEXT", "glPointParameteriNV"};
+
+std::vector<std::string> withUntested(const std::vector<std::string>& names) {
+    std::vector<std::string> all = untested;
+    all.insert(all.end(), names.begin(), names.end());
+    return all;
+}
+
+// One row per test of the detection table, in its order.
+struct DetectionRow {
+    const char* glText;   // null for a WGL-only row
+    const char* glText2;  // second text a row needs, or null
+    const char* wglText;
+    const char* flag;     // null for the row that sets none
+    std::vector<std::string> entries;
+};
+
+const std::vector<DetectionRow> detectionTable = {
+    {"GL_NV_vertex_array_range", nullptr, nullptr, "hasNVVertexArrayRange",
+     {"glFlushVertexArrayRangeNV", "glVertexArrayRangeNV", "wglAllocateMemoryNV", "wglFreeMemoryNV"}},
+    {"GL_ARB_texture_compression", "GL_EXT_texture_compression_s3tc", nullptr,
+     "hasS3TCTextureCompression", {"glCompressedTexImage2DARB"}},
+    {"GL_EXT_compiled_vertex_array", nullptr, nullptr, "hasEXTCompiledVertexArray",
+     {"glLockArraysEXT", "glUnlockArraysEXT"}},
+    {"GL_EXT_multi_draw_arrays", nullptr, nullptr, "hasEXTMultiDrawArrays",
+     {"glMultiDrawArraysEXT", "glMultiDrawElementsEXT"}},
+    {"GL_EXT_point_parameters", nullptr, nullptr, "hasEXTPointParameters",
+     {"glPointParameterfEXT", "glPointParameterfvEXT"}},
+    {"GL_NV_occlusion_query", nullptr, nullptr, "hasNVOcclusionQuery",
+     {"glBeginOcclusionQueryNV", "glEndOcclusionQueryNV", "glGetOcclusionQueryuivNV",
+      "glGenOcclusionQueriesNV"}},
+    // Both texts also satisfy the multitexture-only row further down.
+    {"GL_ARB_multitexture", "GL_EXT_texture_env_combine", nullptr, "hasARBMultitexture",
+     {"glMultiTexCoord1fARB", "glMultiTexCoord2fARB", "glMultiTexCoord3fARB", "glMultiTexCoord4fARB",
+      "glActiveTextureARB", "glClientActiveTextureARB", "glMultiTexCoord2fvARB",
+      "glMultiTexCoord3fvARB"}},
+    {"GL_NV_vertex_program", nullptr, nullptr, "hasNVVertexProgram",
+     {"glBindProgramNV", "glDeleteProgramsNV", "glExecuteProgramNV", "glGenProgramsNV",
+      "glAreProgramsResidentNV", "glRequestResidentProgramsNV", "glGetProgramParameterfvNV",
+      "glGetProgramParameterdvNV", "glGetProgramivNV", "glGetProgramStringNV",
+      "glGetTrackMatrixivNV", "glGetVertexAttribdvNV", "glGetVertexAttribfvNV",
+      "glGetVertexAttribivNV", "glGetVertexAttribPointervNV", "glIsProgramNV", "glLoadProgramNV",
+      "glProgramParameter4fNV", "glProgramParameter4dNV", "glProgramParameter4dvNV",
+      "glProgramParameter4fvNV", "glProgramParameters4dvNV", "glProgramParameters4fvNV",
+      "glTrackMatrixNV"}},
+    {"GL_ATI_vertex_array_object", nullptr, nullptr, "hasATIVertexArrayObject",
+     {"glNewObjectBufferATI", "glIsObjectBufferATI", "glUpdateObjectBufferATI",
+      "glGetObjectBufferfvATI", "glGetObjectBufferivATI", "glFreeObjectBufferATI",
+      "glArrayObjectATI", "glGetArrayObjectfvATI", "glGetArrayObjectivATI",
+      "glVariantArrayObjectATI", "glGetVariantArrayObjectfvATI", "glGetVariantArrayObjectivATI"}},
+    {"GL_ATI_element_array", nullptr, nullptr, "hasATIElementArray",
+     {"glElementPointerATI", "glDrawElementArrayATI", "glDrawRangeElementArrayATI"}},
+    {"GL_ARB_vertex_program", nullptr, nullptr, "hasARBVertexProgram",
+     {"glGenProgramsARB", "glDeleteProgramsARB", "glBindProgramARB", "glProgramStringARB",
+      "glProgramEnvParameter4fARB"}},
+    {"GL_ARB_fragment_program", nullptr, nullptr, "hasARBFragmentProgram", {}},
+    {"GL_EXT_blend_minmax", nullptr, nullptr, "hasEXTBlendMinmax", {"glBlendEquationEXT"}},
+    {nullptr, nullptr, "WGL_ARB_pbuffer", "hasWGLARBPbuffer",
+     {"wglCreatePbufferARB", "wglGetPbufferDCARB", "wglReleasePbufferDCARB", "wglDestroyPbufferARB",
+      "wglQueryPbufferARB"}},
+    {nullptr, nullptr, "WGL_ARB_pixel_format", "hasWGLARBPixelFormat",
+     {"wglGetPixelFormatAttribivARB", "wglGetPixelFormatAttribfvARB", "wglChoosePixelFormatARB"}},
+    {nullptr, nullptr, "WGL_ARB_render_texture", "hasWGLARBRenderTexture",
+     {"wglBindTexImageARB", "wglReleaseTexImageARB", "wglSetPbufferAttribARB"}},
+    {"GL_SGIS_generate_mipmap", nullptr, nullptr, "hasSGISGenerateMipmap", {}},
+    {"GL_ATI_draw_buffers", nullptr, nullptr, "hasATIDrawBuffers", {"glDrawBuffersATI"}},
+    {"GL_ARB_multitexture", nullptr, nullptr, "hasARBMultitexture",
+     {"glMultiTexCoord2fvARB", "glMultiTexCoord3fvARB"}},
+    {"GL_EXT_texture_env_dot3", nullptr, nullptr, "hasEXTTextureEnvDot3", {}},
+};
+
+std::string rowGlString(const DetectionRow& row) {
+    std::string text = "GL_EXT_abgr ";
+    if (row.glText) {
+        text += row.glText;
+        text += " ";
+    }
+    if (row.glText2) {
+        text += row.glText2;
+        text += " ";
+    }
+    return text;
+}
+
+TEST(ExtensionDetection, TablesHereCoverTheWholeRecord) {
+    EXPECT_EQ(slots.size() * sizeof(ExtensionProc),
+              sizeof(GLExtensions) - offsetof(GLExtensions, wglGetExtensionsStringARB));
+}
+
+TEST(ExtensionDetection, EachTestSetsOnlyItsFlagAndFetchesItsRowInOrder) {
+    for (const DetectionRow& row : detectionTable) {
+        const std::string gl = rowGlString(row);
+        SCOPED_TRACE(gl + " | " + (row.wglText ? row.wglText : ""));
+        ScriptedDriver driver;
+        GLExtensions record = {};
+        detectExtensions(record, gl.c_str(), row.wglText, driver.interface());
+
+        EXPECT_EQ(driver.fetched, withUntested(row.entries));
+        std::set<std::string> expectedFlags;
+        if (row.flag) {
+            expectedFlags.insert(row.flag);
+        }
+        EXPECT_EQ(setFlags(record), expectedFlags);
+        // Every slot holds what the driver answered for its own name.
+        std::set<std::string> expectedSlots(untested.begin(), untested.end());
+        expectedSlots.insert(row.entries.begin(), row.entries.end());
+        EXPECT_EQ(filledSlots(record), expectedSlots);
+        for (const std::string& name : expectedSlots) {
+            EXPECT_EQ(slots.at(name)(record), driver.answers.at(name)) << name;
+        }
+    }
+}
+
+TEST(ExtensionDetection, EverythingListedFetchesInTableOrder) {
+    std::string gl;
+    std::string wgl;
+    std::vector<std::string> order;
+    for (const DetectionRow& row : detectionTable) {
+        gl += rowGlString(row);
+        if (row.wglText) {
+            wgl += std::string(row.wglText) + " ";
+        }
+    }
+    // The row with both multitexture texts lists the vector forms that
+    // come from the multitexture-only row at the end.
+    for (size_t i = 0; i < detectionTable.size(); ++i) {
+        const auto& entries = detectionTable[i].entries;
+        const size_t count = (i == 6) ? 6 : entries.size();
+        order.insert(order.end(), entries.begin(), entries.begin() + count);
+    }
+    ScriptedDriver driver;
+    driver.maxUnits = 4;
+    GLExtensions record = {};
+    detectExtensions(record, gl.c_str(), wgl.c_str(), driver.interface());
+
+    EXPECT_EQ(driver.fetched, withUntested(order));
+    EXPECT_EQ(setFlags(record).size(), flags.size());
+    EXPECT_EQ(record.maxTextureUnits, 4);
+}
+
+TEST(ExtensionDetection, SearchIsBySubstringNotByWholeName) {
+    struct Case {
+        const char* gl;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {"GL_NV_vertex_program2", "hasNVVertexProgram"},
+        {"GL_NV_vertex_program1_1 GL_NV_vertex_program3", "hasNVVertexProgram"},
+        {"GL_ARB_fragment_program_shadow", "hasARBFragmentProgram"},
+        {"GL_ARB_vertex_program_extended", "hasARBVertexProgram"},
+        {"XGL_EXT_texture_env_dot3X", "hasEXTTextureEnvDot3"},
+        {"GL_ARB_texture_compression_bptc GL_EXT_texture_compression_s3tc_srgb",
+         "hasS3TCTextureCompression"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gl);
+        ScriptedDriver driver;
+        GLExtensions record = {};
+        detectExtensions(record, c.gl, nullptr, driver.interface());
+        EXPECT_EQ(setFlags(record), std::set<std::string>{c.flag});
+    }
+}
+
+TEST(ExtensionDetection, NamesThatAreNotThereSetNothing) {
+    struct Case {
+        const char* gl;
+        const char* wgl;
+    };
+    const Case cases[] = {
+        {"GL_NV_vertex_progra", nullptr},                // one letter short
+        {"gl_arb_vertex_program", nullptr},              // the search is case-sensitive
+        {"GL_ARB_texture_compression", nullptr},         // one of two texts
+        {"GL_EXT_texture_compression_s3tc", nullptr},
+        {"WGL_ARB_pbuffer WGL_ARB_pixel_format WGL_ARB_render_texture", nullptr},  // wrong string
+        {"", "GL_ARB_vertex_program GL_ARB_multitexture"},                           // wrong string
+        {nullptr, nullptr},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gl ? c.gl : "(null)") + " | " + (c.wgl ? c.wgl : "(null)"));
+        ScriptedDriver driver;
+        GLExtensions record = {};
+        detectExtensions(record, c.gl, c.wgl, driver.interface());
+        EXPECT_TRUE(setFlags(record).empty());
+        EXPECT_EQ(driver.fetched, untested);
+        EXPECT_EQ(record.maxTextureUnits, 0);
+    }
+}
+
+TEST(ExtensionDetection, MultitextureWithoutCombinerGivesOnlyTheVectorForms) {
+    ScriptedDriver driver;
+    GLExtensions record = {};
+    detectExtensions(record, "GL_ARB_multitexture GL_EXT_texture_env_add", nullptr,
+                     driver.interface());
+
+    EXPECT_TRUE(record.hasARBMultitexture);
+    EXPECT_NE(record.glMultiTexCoord2fvARB, nullptr);
+    EXPECT_NE(record.glMultiTexCoord3fvARB, nullptr);
+    EXPECT_EQ(record.glActiveTextureARB, nullptr);
+    EXPECT_EQ(record.glClientActiveTextureARB, nullptr);
+    EXPECT_EQ(record.glMultiTexCoord1fARB, nullptr);
+    EXPECT_EQ(record.glMultiTexCoord2fARB, nullptr);
+    EXPECT_EQ(record.glMultiTexCoord3fARB, nullptr);
+    EXPECT_EQ(record.glMultiTexCoord4fARB, nullptr);
+    EXPECT_EQ(record.maxTextureUnits, 0);
+    for (const std::string& entry : driver.log) {
+        EXPECT_EQ(entry.rfind("integer", 0), std::string::npos) << "unit count queried";
+    }
+}
+
+TEST(ExtensionDetection, UnitCountIsQueriedBeforeTheCombinerEntryPoints) {
+    ScriptedDriver driver;
+    driver.maxUnits = 3;
+    GLExtensions record = {};
+    detectExtensions(record, "GL_EXT_texture_env_combine GL_ARB_multitexture", nullptr,
+                     driver.interface());
+
+    EXPECT_EQ(record.maxTextureUnits, 3);
+    const std::vector<std::string> expected = {
+        "proc glSecondaryColorPointerEXT", "proc glPointParameteriNV",
+        "integer GL_MAX_TEXTURE_UNITS_ARB", "proc glMultiTexCoord1fARB",
+    };
+    ASSERT_GE(driver.log.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(driver.log.begin(), driver.log.begin() + 4), expected);
+}
+
+TEST(ExtensionDetection, FragmentProgramsAloneFetchNoProgramEntryPoints) {
+    ScriptedDriver driver;
+    GLExtensions record = {};
+    detectExtensions(record, "GL_ARB_fragment_program", nullptr, driver.interface());
+
+    EXPECT_TRUE(record.hasARBFragmentProgram);
+    EXPECT_FALSE(record.hasARBVertexProgram);
+    EXPECT_EQ(record.glGenProgramsARB, nullptr);
+    EXPECT_EQ(record.glBindProgramARB, nullptr);
+    EXPECT_EQ(record.glProgramStringARB, nullptr);
+    EXPECT_EQ(record.glProgramEnvParameter4fARB, nullptr);
+    EXPECT_EQ(driver.fetched, untested);
+}
+
+TEST(ExtensionDetection, FlagFollowsTheStringEvenWhenTheDriverWithholdsEntryPoints) {
+    ScriptedDriver driver;
+    driver.withheld = {"glBindProgramARB", "glMultiTexCoord3fvARB"};
+    GLExtensions record = {};
+    detectExtensions(record, "GL_ARB_vertex_program GL_ARB_multitexture", nullptr,
+                     driver.interface());
+
+    EXPECT_TRUE(record.hasARBVertexProgram);
+    EXPECT_TRUE(record.hasARBMultitexture);
+    EXPECT_EQ(record.glBindProgramARB, nullptr);
+    EXPECT_EQ(record.glMultiTexCoord3fvARB, nullptr);
+    EXPECT_NE(record.glGenProgramsARB, nullptr);
+    EXPECT_NE(record.glProgramStringARB, nullptr);
+}
+
+TEST(ExtensionDetection, LaterRunsOnlyAddFlagsAndRefreshWhatTheyFetch) {
+    GLExtensions record = {};
+    ScriptedDriver first;
+    first.maxUnits = 4;
+    detectExtensions(record,
+                     "GL_ARB_vertex_program GL_ARB_multitexture GL_EXT_texture_env_combine "
+                     "GL_EXT_compiled_vertex_array",
+                     "WGL_ARB_pixel_format", first.interface());
+    const GLExtensions afterFirst = record;
+
+    // The same driver again: nothing changes.
+    ScriptedDriver same = first;
+    same.log.clear();
+    same.fetched.clear();
+    detectExtensions(record,
+                     "GL_ARB_vertex_program GL_ARB_multitexture GL_EXT_texture_env_combine "
+                     "GL_EXT_compiled_vertex_array",
+                     "WGL_ARB_pixel_format", same.interface());
+    EXPECT_TRUE(sameRecord(record, afterFirst));
+
+    // A driver with less, handing out other addresses: the earlier flags,
+    // unit count and entry points stay; what it fetches is its own.
+    ScriptedDriver second;
+    second.poolOffset = 100;
+    second.maxUnits = 2;
+    detectExtensions(record, "GL_ARB_multitexture GL_EXT_texture_env_dot3", nullptr,
+                     second.interface());
+    std::set<std::string> expectedFlags = setFlags(afterFirst);
+    expectedFlags.insert("hasEXTTextureEnvDot3");
+    EXPECT_EQ(setFlags(record), expectedFlags);
+    EXPECT_EQ(record.maxTextureUnits, 4);
+    EXPECT_EQ(record.glGenProgramsARB, afterFirst.glGenProgramsARB);
+    EXPECT_EQ(record.glActiveTextureARB, afterFirst.glActiveTextureARB);
+    EXPECT_EQ(record.wglChoosePixelFormatARB, afterFirst.wglChoosePixelFormatARB);
+    EXPECT_EQ(reinterpret_cast<ExtensionProc>(record.glMultiTexCoord2fvARB),
+              second.answers.at("glMultiTexCoord2fvARB"));
+    EXPECT_NE(record.glMultiTexCoord2fvARB, afterFirst.glMultiTexCoord2fvARB);
+}
+
+// runExtensionDetection writes into a scratch folder of its own.
+class ExtensionReport : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/extension-report-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        path = folder + "/extension.txt";
+        scriptedWglString = nullptr;
+        wglStringAskedWith = nullptr;
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        rmdir(folder.c_str());
+    }
+    std::string report() const {
+        std::string content;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            return "(no file)";
+        }
+        char buffer[4096];
+        size_t count;
+        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            content.append(buffer, count);
+        }
+        std::fclose(file);
+        return content;
+    }
+    std::string folder;
+    std::string path;
+};
+
+TEST_F(ExtensionReport, HoldsTheStringsBackToBackWithTheWglStringLast) {
+    ScriptedDriver driver;
+    driver.vendor = "Acme";
+    driver.version = "1.4";
+    driver.renderer = "Rasteriser";
+    driver.extensions = "GL_ARB_multitexture ";
+    driver.wglExtensions = "WGL_ARB_pixel_format WGL_ARB_pbuffer";
+    GLExtensions record = {};
+    runExtensionDetection(record, driver.interface(), path.c_str());
+
+    EXPECT_EQ(report(),
+              "Acme1.4RasteriserGL_ARB_multitexture WGL_ARB_pixel_format WGL_ARB_pbuffer");
+    EXPECT_EQ(wglStringAskedWith, reinterpret_cast<HDC>(0x1234));
+    EXPECT_TRUE(record.hasWGLARBPixelFormat);
+    EXPECT_TRUE(record.hasWGLARBPbuffer);
+    EXPECT_FALSE(record.hasWGLARBRenderTexture);
+    EXPECT_EQ(reinterpret_cast<ExtensionProc>(record.wglGetExtensionsStringARB),
+              reinterpret_cast<ExtensionProc>(&scriptedGetExtensionsString));
+}
+
+TEST_F(ExtensionReport, StepsRunInOrder) {
+    ScriptedDriver driver;
+    driver.extensions = "GL_EXT_blend_minmax";
+    driver.wglExtensions = "WGL_ARB_render_texture";
+    GLExtensions record = {};
+    runExtensionDetection(record, driver.interface(), path.c_str());
+
+    const std::vector<std::string> expected = {
+        "proc wglGetExtensionsStringARB", "string GL_VENDOR", "string GL_VERSION",
+        "string GL_RENDERER", "string GL_EXTENSIONS", "currentDC",
+        "proc glSecondaryColorPointerEXT", "proc glPointParameteriNV", "proc glBlendEquationEXT",
+        "proc wglBindTexImageARB", "proc wglReleaseTexImageARB", "proc wglSetPbufferAttribARB",
+    };
+    EXPECT_EQ(driver.log, expected);
+}
+
+TEST_F(ExtensionReport, MissingStringsLeaveNothingBehind) {
+    struct Case {
+        const char* vendor;
+        const char* version;
+        const char* renderer;
+        const char* extensions;
+        const char* wgl;          // null: no wglGetExtensionsStringARB
+        bool wglReturnsNothing;   // the entry point is there but answers null
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"V", "1.1", "R", "GL_ARB_vertex_program", nullptr, false, "V1.1RGL_ARB_vertex_program"},
+        {"V", "1.1", "R", "GL_ARB_vertex_program", nullptr, true, "V1.1RGL_ARB_vertex_program"},
+        {"V", nullptr, "R", nullptr, "WGL_ARB_pbuffer", false, "VRWGL_ARB_pbuffer"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, false, ""},
+        {"", "", "", "", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ScriptedDriver driver;
+        driver.vendor = c.vendor;
+        driver.version = c.version;
+        driver.renderer = c.renderer;
+        driver.extensions = c.extensions;
+        driver.wglExtensions = c.wgl;
+        driver.wglEntryAnswersNull = c.wglReturnsNothing;
+        GLExtensions record = {};
+        runExtensionDetection(record, driver.interface(), path.c_str());
+        EXPECT_EQ(report(), c.expected);
+        EXPECT_EQ(record.hasARBVertexProgram,
+                  c.extensions && std::strstr(c.extensions, "GL_ARB_vertex_program"));
+        EXPECT_EQ(record.hasWGLARBPbuffer, c.wgl && std::strstr(c.wgl, "WGL_ARB_pbuffer"));
+    }
+}
+
+TEST_F(ExtensionReport, IsRewrittenEveryRun) {
+    ScriptedDriver longer;
+    longer.extensions = "GL_ARB_vertex_program GL_ARB_fragment_program GL_EXT_texture_env_dot3";
+    GLExtensions record = {};
+    runExtensionDetection(record, longer.interface(), path.c_str());
+    const std::string first = report();
+    runExtensionDetection(record, longer.interface(), path.c_str());
+    EXPECT_EQ(report(), first);
+
+    ScriptedDriver shorter;
+    shorter.extensions = "GL_EXT_abgr";
+    runExtensionDetection(record, shorter.interface(), path.c_str());
+    EXPECT_EQ(report(), "Vendor1.3 VersionRendererGL_EXT_abgr");
+}
+
+TEST_F(ExtensionReport, AnUnwritableReportChangesNothingElse) {
+    ScriptedDriver driver;
+    driver.extensions = "GL_ARB_vertex_program GL_EXT_texture_env_dot3";
+    GLExtensions record = {};
+    // A folder where the file should be cannot be opened for writing.
+    runExtensionDetection(record, driver.interface(), folder.c_str());
+    EXPECT_TRUE(record.hasARBVertexProgram);
+    EXPECT_TRUE(record.hasEXTTextureEnvDot3);
+    EXPECT_NE(record.glProgramStringARB, nullptr);
+
+    const std::string missingFolder = folder + "/no/such/extension.txt";
+    EXPECT_FALSE(writeExtensionReport(missingFolder.c_str(), nullptr, 0));
+}
+
+}  // namespace
