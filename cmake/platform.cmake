@@ -18,6 +18,17 @@ else()
   target_include_directories(velmora_sdl PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(velmora_sdl PUBLIC SDL2::SDL2 OpenGL::GL OpenGL::GLU)
 
+  # The icon resource of the Windows build, as the Linux window icon.
+  set(VELMORA_ICON_SOURCE ${CMAKE_BINARY_DIR}/generated/app_icon_data.cpp)
+  add_custom_command(OUTPUT ${VELMORA_ICON_SOURCE}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/framework/shell/velmora.ico
+      -DOUTPUT=${VELMORA_ICON_SOURCE} -DSYMBOL=appIconData
+      -P ${CMAKE_SOURCE_DIR}/platform/sdl/embed_file.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/framework/shell/velmora.ico
+      ${CMAKE_SOURCE_DIR}/platform/sdl/embed_file.cmake
+    COMMENT "Embedding the program icon")
+  target_sources(velmora_sdl PRIVATE ${VELMORA_ICON_SOURCE})
+
   # main() for the programs only: test executables bring their own.
   add_library(velmora_entry OBJECT ${CMAKE_SOURCE_DIR}/platform/sdl/entry.cpp)
   target_include_directories(velmora_entry PUBLIC ${CMAKE_SOURCE_DIR})
