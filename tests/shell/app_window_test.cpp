@@ -418,6 +418,7 @@ TEST_F(ShellTest, CreationAndTeardownRunInTheirOrder) {
         EXPECT_TRUE(fakewin::boxes().empty());
         EXPECT_EQ(fakewin::liveWindowCount(), 0);
         EXPECT_FALSE(fakewin::classRegistered("VelmoraWindowClass"));
+        expectCleanRun();
     }
 }
 

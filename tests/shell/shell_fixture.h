@@ -29,7 +29,10 @@ protected:
         windowSetupDeclined = false;
     }
 
-    void TearDown() override {
+    void TearDown() override { expectCleanRun(); }
+
+    // Also for tests that run several cases, before the next one resets.
+    static void expectCleanRun() {
         EXPECT_EQ(fakewin::misuse(), std::vector<std::string>());
         EXPECT_EQ(fakewin::releasedTwice(), std::vector<uintptr_t>());
         EXPECT_FALSE(fakewin::ranAway()) << "the loop did not end by itself";
