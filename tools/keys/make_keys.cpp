@@ -113,6 +113,18 @@ struct Help {
     std::vector<Line> lines;
 };
 
+// Releases FreeType on every way out, so a failed run leaves nothing behind.
+struct FreeTypeSession {
+    FT_Library library = nullptr;
+    FT_Face regular = nullptr;
+    FT_Face bold = nullptr;
+    ~FreeTypeSession() {
+        if (bold) FT_Done_Face(bold);
+        if (regular) FT_Done_Face(regular);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
 struct Style {
     const Font* font;
     Colour colour;
@@ -129,26 +141,24 @@ int main(int argc, char** argv) {
     const std::string fontFolder = argv[1];
     const std::string outFolder = argv[2];
 
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
+    FreeTypeSession session;
+    if (FT_Init_FreeType(&session.library) != 0) {
         std::fprintf(stderr, "cannot start FreeType\n");
         return 1;
     }
-    FT_Face regular = nullptr;
-    FT_Face bold = nullptr;
     const std::string regularPath = fontFolder + "/DejaVuSans.ttf";
     const std::string boldPath = fontFolder + "/DejaVuSans-Bold.ttf";
-    if (FT_New_Face(library, regularPath.c_str(), 0, &regular) != 0 ||
-        FT_New_Face(library, boldPath.c_str(), 0, &bold) != 0) {
+    if (FT_New_Face(session.library, regularPath.c_str(), 0, &session.regular) != 0 ||
+        FT_New_Face(session.library, boldPath.c_str(), 0, &session.bold) != 0) {
         std::fprintf(stderr, "cannot open %s or %s\n", regularPath.c_str(), boldPath.c_str());
         return 1;
     }
 
-    const Font titleFont{bold, 24};
-    const Font subtitleFont{regular, 14};
-    const Font noteFont{regular, 12};
-    const Font keyFont{bold, 14};
-    const Font meaningFont{regular, 14};
+    const Font titleFont{session.bold, 24};
+    const Font subtitleFont{session.regular, 14};
+    const Font noteFont{session.regular, 12};
+    const Font keyFont{session.bold, 14};
+    const Font meaningFont{session.regular, 14};
 
     const Style styles[] = {
         {&titleFont, {255, 214, 120}, 30},  // Title
@@ -225,9 +235,5 @@ int main(int argc, char** argv) {
                     canvas.rgb[size_t(y) * pictureSize * 3 + size_t(x)];
         ok = ok && writeFile((outFolder + "/" + help.file).c_str(), encodeBmp24(image));
     }
-
-    FT_Done_Face(bold);
-    FT_Done_Face(regular);
-    FT_Done_FreeType(library);
     return ok ? 0 : 1;
 }
