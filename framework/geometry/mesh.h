@@ -49,21 +49,20 @@ void fitMeshToView(Vector3* positions, uint32_t count);
 // One indexed draw of the whole mesh; needs glClientActiveTextureARB.
 void drawMesh();
 
-// The pure pieces of the above, over bytes and arrays, for tests and tools.
+// The pure pieces of the above, for tests and tools (the file formats
+// themselves are in mesh_files.h).
 
-// Parses .cnd bytes into vertexCount, triangleCount, positions and triangles'
-// indices of out (nothing else). On damage returns false with a description
-// ("triangle 12 uses vertex 70000 of 65000") and leaves out unchanged;
-// nothing is allocated before the counts are checked against the size.
-bool parseCndBytes(const uint8_t* bytes, size_t size, Mesh& out, std::string& error);
-// Parses .strip bytes; every index must be less than vertexCount.
-bool parseStripBytes(const uint8_t* bytes, size_t size, uint32_t vertexCount,
-                     std::vector<uint32_t>& indices, std::string& error);
+// Reads "<base>.cnd" and "<base>.strip" into m and prepares it, as loadMesh
+// does without touching OpenGL. On failure returns false with the whole
+// message for the user, naming the file and what is wrong.
+bool loadMeshFiles(const char* base, Mesh& m, std::string& message);
+// Reads and prepares one .cnd file into m, as readCndFile does.
+bool readCndInto(const char* path, Mesh& m, std::string& message);
 // The largest side of the bounding box (0 when every position coincides).
 float largestExtent(const Vector3* positions, uint32_t count);
 // Derives face normals, vertex normals, fitted positions, tangents,
-// binormals and texture coordinates from positions and triangles' indices.
-// The positions must not all coincide (see largestExtent).
+// binormals and texture coordinates from vertexCount, positions and the
+// triangles' indices (all indices in range).
 void prepareMesh(Mesh& m);
 // The binormal of a vertex with unit normal n: (-1, 0, 0) x n, normalised,
 // which on a surface around the x axis points along increasing t.

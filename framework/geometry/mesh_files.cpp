@@ -1,0 +1,159 @@
+#include "framework/geometry/mesh_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+uint32_t readU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+float readF32(const uint8_t* p) {
+    const uint32_t bits = readU32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+std::string format(const char* pattern, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(text, sizeof text, pattern, args);
+    va_end(args);
+    return text;
+}
+
+}  // namespace
+
+uint64_t cndSizeFromHeader(uint32_t vertexCount, uint32_t triangleCount) {
+    return kCndHeaderSize + 12 * uint64_t(vertexCount) + 12 * uint64_t(triangleCount);
+}
+
+uint64_t stripSizeFromHeader(uint32_t indexCount) {
+    return kStripHeaderSize + 2 * uint64_t(indexCount);
+}
+
+bool parseCndBytes(const uint8_t* bytes, size_t size, Mesh& out, std::string& error) {
+    if (size < kCndHeaderSize) {
+        error = format("it is %llu bytes long, too short for its 8-byte header", (unsigned long long)size);
+        return false;
+    }
+    const uint32_t v = readU32(bytes);
+    const uint32_t t = readU32(bytes + 4);
+    const uint64_t needed = cndSizeFromHeader(v, t);
+    if (uint64_t(size) < needed) {
+        error = format("%lu vertices and %lu triangles need %llu bytes, but the file has %llu",
+                       (unsigned long)v, (unsigned long)t, (unsigned long long)needed,
+                       (unsigned long long)size);
+        return false;
+    }
+
+    const uint8_t* p = bytes + kCndHeaderSize;
+    std::vector<Vector3> positions(v);
+    for (uint32_t i = 0; i < v; ++i, p += 12) {
+        positions[i] = Vector3{readF32(p), readF32(p + 4), readF32(p + 8)};
+        if (!std::isfinite(positions[i].x) || !std::isfinite(positions[i].y) ||
+            !std::isfinite(positions[i].z)) {
+            error = format("vertex %lu has a position that is not a finite number",
+                               (unsigned long)i);
+            return false;
+        }
+    }
+    std::vector<MeshTriangle> triangles(t);
+    for (uint32_t i = 0; i < t; ++i) {
+        MeshTriangle& tri = triangles[i];
+        for (int k = 0; k < 3; ++k, p += 4) {
+            tri.indices[k] = readU32(p);
+            if (tri.indices[k] >= v) {
+                error = format("triangle %lu uses vertex %lu of %lu", (unsigned long)i,
+                               (unsigned long)tri.indices[k], (unsigned long)v);
+                return false;
+            }
+        }
+        tri.faceNormal = Vector3{0.0f, 0.0f, 0.0f};
+        tri.normalLength = 0.0f;
+    }
+
+    // A mesh must have a size to be fitted to the view.
+    if (v > 0) {
+        const float largest = largestExtent(positions.data(), v);
+        if (!(largest > 0.0f)) {
+            error = format("all its %lu vertices lie at one point", (unsigned long)v);
+            return false;
+        }
+        if (!std::isfinite(largest) || !std::isfinite(4.5f / largest)) {
+            error = format("its size %g cannot be scaled to the view", double(largest));
+            return false;
+        }
+    }
+
+    out.vertexCount = v;
+    out.triangleCount = t;
+    out.positions = std::move(positions);
+    out.triangles = std::move(triangles);
+    return true;
+}
+
+bool parseStripBytes(const uint8_t* bytes, size_t size, uint32_t vertexCount,
+                     std::vector<uint32_t>& indices, std::string& error) {
+    if (size < kStripHeaderSize) {
+        error = format("it is %llu bytes long, too short for its 4-byte header", (unsigned long long)size);
+        return false;
+    }
+    const uint32_t n = readU32(bytes);
+    const uint64_t needed = stripSizeFromHeader(n);
+    if (uint64_t(size) < needed) {
+        error = format("%lu strip indices need %llu bytes, but the file has %llu",
+                       (unsigned long)n, (unsigned long long)needed, (unsigned long long)size);
+        return false;
+    }
+    std::vector<uint32_t> read(n);
+    const uint8_t* p = bytes + kStripHeaderSize;
+    for (uint32_t i = 0; i < n; ++i, p += 2) {
+        // Zero-extended: 0xFFFF is vertex 65535, never -1.
+        read[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+        if (read[i] >= vertexCount) {
+            error = format("strip index %lu uses vertex %lu of %lu", (unsigned long)i,
+                           (unsigned long)read[i], (unsigned long)vertexCount);
+            return false;
+        }
+    }
+    indices = std::move(read);
+    return true;
+}
+
+MeshFileRead readMeshFile(const char* path, MeshFileKind kind, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return MeshFileRead::notOpened;
+
+    const size_t headerSize = kind == MeshFileKind::cnd ? kCndHeaderSize : kStripHeaderSize;
+    bytes.resize(headerSize);
+    const size_t got = std::fread(bytes.data(), 1, headerSize, file);
+    bytes.resize(got);
+    uint64_t wanted = got;
+    if (got == headerSize) {
+        wanted = kind == MeshFileKind::cnd
+                     ? cndSizeFromHeader(readU32(bytes.data()), readU32(bytes.data() + 4))
+                     : stripSizeFromHeader(readU32(bytes.data()));
+    }
+    // In chunks, so a header that claims more than the file holds costs no
+    // more memory than the file itself.
+    const size_t chunk = 1 << 16;
+    while (!std::ferror(file) && !std::feof(file) && bytes.size() < wanted) {
+        const size_t at = bytes.size();
+        const size_t step = size_t(std::min<uint64_t>(chunk, wanted - at));
+        bytes.resize(at + step);
+        const size_t n = std::fread(bytes.data() + at, 1, step, file);
+        bytes.resize(at + n);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? MeshFileRead::failed : MeshFileRead::complete;
+}
