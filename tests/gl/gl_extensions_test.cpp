@@ -1,0 +1,168 @@
+// Extension detection on the real driver of the test context.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/gl/gl_extensions.h"
+
+namespace {
+
+std::string readWholeFile(const char* path) {
+    std::string content;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        return "(no file)";
+    }
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        content.append(buffer, count);
+    }
+    std::fclose(file);
+    return content;
+}
+
+std::string glString(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// Runs detection inside a scratch folder, where the report lands.
+class DriverExtensions : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/gl-extensions-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+    }
+    void TearDown() override {
+        unlink("extension.txt");
+        ASSERT_EQ(chdir(previous), 0);
+        rmdir(folder.c_str());
+    }
+    std::string folder;
+    char previous[4096];
+};
+
+TEST_F(DriverExtensions, ReportIsTheDriverStringsBackToBack) {
+    initExtensions();
+    const std::string expected = glString(GL_VENDOR) + glString(GL_VERSION) +
+                                 glString(GL_RENDERER) + glString(GL_EXTENSIONS);
+    ASSERT_GT(expected.size(), 100u);
+    // Our layer has no WGL extension string to append.
+    EXPECT_EQ(glExtensions.wglGetExtensionsStringARB, nullptr);
+    EXPECT_EQ(readWholeFile("extension.txt"), expected);
+
+    // A stale, longer report is emptied first.
+    std::FILE* stale = std::fopen("extension.txt", "wb");
+    ASSERT_NE(stale, nullptr);
+    const std::string padding(expected.size() + 500, '#');
+    std::fwrite(padding.data(), 1, padding.size(), stale);
+    std::fclose(stale);
+    initExtensions();
+    EXPECT_EQ(readWholeFile("extension.txt"), expected);
+}
+
+TEST_F(DriverExtensions, WhatTheProgramsNeedIsThereAndCallable) {
+    initExtensions();
+    EXPECT_TRUE(glExtensions.hasARBVertexProgram);
+    EXPECT_TRUE(glExtensions.hasARBFragmentProgram);
+    EXPECT_TRUE(glExtensions.hasEXTTextureEnvDot3);
+    EXPECT_TRUE(glExtensions.hasARBMultitexture);
+    EXPECT_TRUE(glExtensions.hasEXTCompiledVertexArray);
+    EXPECT_FALSE(glExtensions.hasWGLARBPbuffer);
+    EXPECT_FALSE(glExtensions.hasWGLARBPixelFormat);
+    EXPECT_FALSE(glExtensions.hasWGLARBRenderTexture);
+
+    ASSERT_NE(glExtensions.glGenProgramsARB, nullptr);
+    ASSERT_NE(glExtensions.glBindProgramARB, nullptr);
+    ASSERT_NE(glExtensions.glProgramStringARB, nullptr);
+    ASSERT_NE(glExtensions.glProgramEnvParameter4fARB, nullptr);
+    ASSERT_NE(glExtensions.glLockArraysEXT, nullptr);
+    ASSERT_NE(glExtensions.glUnlockArraysEXT, nullptr);
+    ASSERT_NE(glExtensions.glMultiTexCoord2fARB, nullptr);
+    ASSERT_NE(glExtensions.glMultiTexCoord3fvARB, nullptr);
+    ASSERT_NE(glExtensions.glActiveTextureARB, nullptr);
+    ASSERT_NE(glExtensions.glClientActiveTextureARB, nullptr);
+
+    GLint maxUnits = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &maxUnits);
+    EXPECT_EQ(glExtensions.maxTextureUnits, maxUnits);
+    EXPECT_GE(glExtensions.maxTextureUnits, 3);
+
+    // The fetched pointers reach the driver: state set through them reads back.
+    GLint unit = 0;
+    glExtensions.glActiveTextureARB(GL_TEXTURE2_ARB);
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE2_ARB);
+    glExtensions.glClientActiveTextureARB(GL_TEXTURE1_ARB);
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE_ARB, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE1_ARB);
+    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+    glExtensions.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+
+    glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 1.5f, -2.0f, 0.25f, 7.0f);
+    auto getEnv = reinterpret_cast<PFNGLGETPROGRAMENVPARAMETERFVARBPROC>(
+        wglGetProcAddress("glGetProgramEnvParameterfvARB"));
+    ASSERT_NE(getEnv, nullptr);
+    GLfloat value[4] = {};
+    getEnv(GL_VERTEX_PROGRAM_ARB, 3, value);
+    EXPECT_EQ(value[0], 1.5f);
+    EXPECT_EQ(value[1], -2.0f);
+    EXPECT_EQ(value[2], 0.25f);
+    EXPECT_EQ(value[3], 7.0f);
+}
+
+TEST_F(DriverExtensions, ASecondRunChangesNoFlag) {
+    initExtensions();
+    const GLExtensions first = glExtensions;
+    const std::string report = readWholeFile("extension.txt");
+    initExtensions();
+    EXPECT_EQ(readWholeFile("extension.txt"), report);
+    bool GLExtensions::*const flags[] = {
+        &GLExtensions::hasATIVertexArrayObject, &GLExtensions::hasATIElementArray,
+        &GLExtensions::hasARBVertexProgram, &GLExtensions::hasARBFragmentProgram,
+        &GLExtensions::hasS3TCTextureCompression, &GLExtensions::hasNVVertexArrayRange,
+        &GLExtensions::hasNVVertexProgram, &GLExtensions::hasEXTPointParameters,
+        &GLExtensions::hasEXTCompiledVertexArray, &GLExtensions::hasEXTMultiDrawArrays,
+        &GLExtensions::hasNVOcclusionQuery, &GLExtensions::hasEXTBlendMinmax,
+        &GLExtensions::hasARBMultitexture, &GLExtensions::hasWGLARBPbuffer,
+        &GLExtensions::hasWGLARBPixelFormat, &GLExtensions::hasWGLARBRenderTexture,
+        &GLExtensions::hasSGISGenerateMipmap, &GLExtensions::hasATIDrawBuffers,
+        &GLExtensions::hasEXTTextureEnvDot3,
+    };
+    for (size_t i = 0; i < sizeof flags / sizeof flags[0]; ++i) {
+        EXPECT_EQ(first.*flags[i], glExtensions.*flags[i]) << "flag " << i;
+    }
+    EXPECT_EQ(first.maxTextureUnits, glExtensions.maxTextureUnits);
+    EXPECT_EQ(first.glProgramStringARB, glExtensions.glProgramStringARB);
+}
+
+TEST_F(DriverExtensions, FlagsMatchTheDriverString) {
+    initExtensions();
+    const std::string extensions = glString(GL_EXTENSIONS);
+    struct Case {
+        const char* text;
+        bool GLExtensions::*flag;
+    };
+    const Case cases[] = {
+        {"GL_ARB_vertex_program", &GLExtensions::hasARBVertexProgram},
+        {"GL_NV_vertex_program", &GLExtensions::hasNVVertexProgram},
+        {"GL_EXT_blend_minmax", &GLExtensions::hasEXTBlendMinmax},
+        {"GL_SGIS_generate_mipmap", &GLExtensions::hasSGISGenerateMipmap},
+        {"GL_EXT_point_parameters", &GLExtensions::hasEXTPointParameters},
+        {"GL_EXT_multi_draw_arrays", &GLExtensions::hasEXTMultiDrawArrays},
+        {"GL_ATI_draw_buffers", &GLExtensions::hasATIDrawBuffers},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(glExtensions.*(c.flag), extensions.find(c.text) != std::string::npos) << c.text;
+    }
+}
+
+}  // namespace
