@@ -1,4 +1,5 @@
 // The entry point's loop and the window procedure, driven pass by pass.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -424,4 +425,31 @@ TEST_F(ShellTest, CloseBoxEndsTheLoopAndTearsTheWindowDownOnce) {
     EXPECT_EQ(countOf("UnregisterClassA"), 1);
     EXPECT_TRUE(fakewin::boxes().empty());
     EXPECT_FALSE(fakewin::classRegistered("VelmoraWindowClass"));
+}
+
+// The checks above lean on the fake noticing misuse; make sure it does.
+TEST(FakeWin32, NoticesDeadHandlesAndSecondReleases) {
+    fakewin::reset();
+    WNDCLASSA cls;
+    std::memset(&cls, 0, sizeof cls);
+    cls.lpfnWndProc = windowProc;
+    cls.lpszClassName = "Probe";
+    ASSERT_NE(RegisterClassA(&cls), 0);
+    EXPECT_EQ(RegisterClassA(&cls), 0) << "a name registers once";
+    HWND window = CreateWindowExA(0, "Probe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HDC dc = GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_NE(static_cast<void*>(dc), static_cast<void*>(window));
+    EXPECT_FALSE(UnregisterClassA("Probe", nullptr)) << "its window still exists";
+    EXPECT_EQ(ReleaseDC(window, dc), 1);
+    EXPECT_EQ(ReleaseDC(window, dc), 0);
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(GetDC(window), nullptr);
+    EXPECT_TRUE(UnregisterClassA("Probe", nullptr));
+    EXPECT_EQ(fakewin::releasedTwice(),
+              std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(dc)});
+    EXPECT_EQ(fakewin::misuse().size(), 2u) << "the second ReleaseDC and the dead GetDC";
+    fakewin::reset();
 }
