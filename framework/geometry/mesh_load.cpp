@@ -1,0 +1,75 @@
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_files.h"
+
+bool readCndInto(const char* path, Mesh& m, std::string& message) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (readMeshFile(path, MeshFileKind::cnd, bytes) != MeshFileRead::complete) {
+        message = std::string("cannot read mesh file ") + path + ".\nprogram will exit...";
+        return false;
+    }
+    Mesh read;
+    if (!parseCndBytes(bytes.data(), bytes.size(), read, error)) {
+        message = std::string("mesh file ") + path + " is damaged: " + error + ".\nprogram will exit...";
+        return false;
+    }
+    // The strip-related fields belong to the other file and survive a reload.
+    m.vertexCount = read.vertexCount;
+    m.triangleCount = read.triangleCount;
+    m.positions = std::move(read.positions);
+    m.triangles = std::move(read.triangles);
+    prepareMesh(m);
+    return true;
+}
+
+bool loadMeshFiles(const char* base, Mesh& m, std::string& message) {
+    char name[512];
+    const int cndLength = std::snprintf(name, sizeof name, "%s.cnd", base);
+    if (cndLength < 0 || size_t(cndLength) >= sizeof name ||
+        std::snprintf(name, sizeof name, "%s.strip", base) >= int(sizeof name)) {
+        message = std::string("mesh file name ") + base +
+                  ".strip is too long (at most 511 characters).\nprogram will exit...";
+        return false;
+    }
+
+    std::snprintf(name, sizeof name, "%s.cnd", base);
+    if (!readCndInto(name, m, message)) return false;
+
+    // Fitted already; a second pass changes the positions only by rounding.
+    fitMeshToView(m.positions.data(), m.vertexCount);
+
+    std::snprintf(name, sizeof name, "%s.strip", base);
+    std::vector<uint8_t> bytes;
+    const MeshFileRead stripRead = readMeshFile(name, MeshFileKind::strip, bytes);
+    if (stripRead == MeshFileRead::failed) {
+        message = std::string("cannot read mesh file ") + name + ".\nprogram will exit...";
+        return false;
+    }
+    if (stripRead == MeshFileRead::complete) {
+        std::vector<uint32_t> strip;
+        std::string error;
+        if (!parseStripBytes(bytes.data(), bytes.size(), m.vertexCount, strip, error)) {
+            message = std::string("mesh file ") + name + " is damaged: " + error +
+                      ".\nprogram will exit...";
+            return false;
+        }
+        m.stripIndexCount = uint32_t(strip.size());
+        m.stripIndices = std::move(strip);
+    } else if (m.useStrips == 1) {
+        m.useStrips = 0;
+    }
+
+    m.triangleIndices.resize(size_t(m.triangleCount) * 3);
+    for (uint32_t i = 0; i < m.triangleCount; ++i) {
+        m.triangleIndices[size_t(i) * 3] = m.triangles[i].indices[0];
+        m.triangleIndices[size_t(i) * 3 + 1] = m.triangles[i].indices[1];
+        m.triangleIndices[size_t(i) * 3 + 2] = m.triangles[i].indices[2];
+    }
+    return true;
+}
+
