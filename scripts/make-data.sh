@@ -23,7 +23,7 @@ while (($#)); do
 done
 
 # The CMake targets of the generators; add yours here and its command below.
-tools=(make_maps make_keys make_icon)
+tools=(make_maps make_keys make_icon make_mesh)
 
 if ((rebuild)); then
   if [[ ! -f "$build/CMakeCache.txt" ]]; then
@@ -49,5 +49,6 @@ mkdir -p "$out/data" "$out/framework/shell"
 "$bin/make_maps" "$out/data"
 "$bin/make_keys" "$fonts" "$out/data"
 "$bin/make_icon" "$out/framework/shell/velmora.ico"
+"$bin/make_mesh" "$out/data/tric"
 
 echo "make-data: data written under $out"
