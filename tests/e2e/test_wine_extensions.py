@@ -1,0 +1,120 @@
+"""Extension detection in a real WGL context under Wine: the report ends
+with the WGL extension string, and the WGL tests see it; the programs
+themselves write the report where they run, on Linux and under Wine."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+
+
+def windows_build_dir():
+    run_dir = harness.windows_run_dir()
+    return os.path.dirname(os.path.normpath(run_dir))
+
+
+def read_bytes(path):
+    with open(path, "rb") as stream:
+        return stream.read()
+
+
+class WineExtensionCheck(unittest.TestCase):
+    def setUp(self):
+        check = os.path.join(windows_build_dir(), "wine", "extension_check.exe")
+        if not os.path.isfile(check):
+            raise unittest.SkipTest("no %s: build the mingw-w64 preset" % check)
+        self.check = check
+        self.work = tempfile.mkdtemp(prefix="wine-extensions-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def run_check(self, display):
+        harness.ensure_wineprefix(display)
+        env = display.env({"WINEPREFIX": harness.WINEPREFIX, "WINEDEBUG": "-all",
+                           "WINEDLLOVERRIDES": "mscoree,mshtml="})
+        result = subprocess.run(["wine", self.check], cwd=self.work, env=env,
+                                capture_output=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        values = {}
+        for line in result.stdout.decode("latin-1").splitlines():
+            name, _, value = line.rstrip("\r").partition("=")
+            values[name] = value
+        return values
+
+    def test_report_ends_with_the_wgl_string_and_wgl_flags_are_set(self):
+        with harness.Display() as display:
+            found = self.run_check(display)
+        self.assertEqual(found.get("hasWGLString"), "1", found)
+        wgl = found["WGL_EXTENSIONS"]
+        self.assertIn("WGL_ARB_pixel_format", wgl)
+        self.assertEqual(found["hasWGLARBPixelFormat"], "1")
+        self.assertEqual(found["wglChoosePixelFormatARB"], "1")
+        for flag, text in (("hasWGLARBPbuffer", "WGL_ARB_pbuffer"),
+                           ("hasWGLARBRenderTexture", "WGL_ARB_render_texture")):
+            self.assertEqual(found[flag], "1" if text in wgl else "0", flag)
+
+        report = read_bytes(os.path.join(self.work, "extension.txt")).decode("latin-1")
+        expected = (found["GL_VENDOR"] + found["GL_VERSION"] + found["GL_RENDERER"]
+                    + found["GL_EXTENSIONS"] + wgl)
+        self.assertTrue(report.endswith(wgl), report[-200:])
+        self.assertEqual(report, expected)
+
+    def test_programs_need_what_the_windows_driver_gives(self):
+        with harness.Display() as display:
+            found = self.run_check(display)
+        for flag in ("hasARBVertexProgram", "hasARBFragmentProgram", "hasEXTTextureEnvDot3",
+                     "hasARBMultitexture", "hasEXTCompiledVertexArray"):
+            self.assertEqual(found[flag], "1", flag)
+        self.assertEqual(found["glProgramStringARB"], "1")
+        self.assertGreaterEqual(int(found["maxTextureUnits"]), 3)
+
+
+class ProgramsWriteTheReport(unittest.TestCase):
+    """Each program rewrites extension.txt in its working folder at start."""
+
+    def wait_for_report(self, program, path, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                # Written in one go at set-up; give the close a moment.
+                time.sleep(0.5)
+                return read_bytes(path)
+            if program.exited():
+                break
+            time.sleep(0.2)
+        self.fail("no report; exit %r, stderr:\n%s" % (program.returncode(), program.stderr()))
+
+    def check_program(self, name, windows):
+        run_dir = harness.windows_run_dir() if windows else harness.linux_run_dir()
+        path = os.path.join(run_dir, "extension.txt")
+        if os.path.exists(path):
+            os.remove(path)
+        with harness.Display() as display:
+            with harness.Program(display, name, windows=windows) as program:
+                report = self.wait_for_report(program, path)
+        text = report.decode("latin-1")
+        self.assertIn("GL_ARB_vertex_program", text)
+        self.assertNotIn("\0", text)
+        if windows:
+            # The WGL string comes last.
+            self.assertTrue(text.split()[-1].startswith("WGL_"), text[-200:])
+            self.assertIn("WGL_ARB_pixel_format", text)
+        else:
+            self.assertNotIn("WGL_", text)
+
+    def test_linux_programs(self):
+        for name in harness.PROGRAMS:
+            with self.subTest(name):
+                self.check_program(name, windows=False)
+
+    def test_windows_programs(self):
+        for name in harness.PROGRAMS:
+            with self.subTest(name):
+                self.check_program(name, windows=True)
+
+
+if __name__ == "__main__":
+    harness.main()
