@@ -69,8 +69,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.buttons = buttons;
 
     int pressed = 0;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-        // No display (or the box was closed without a button).
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        std::fprintf(stderr, "(no message box could be shown: %s)\n", SDL_GetError());
+        return defaultAnswer(type);
+    }
+    if (pressed < 0) {
+        // Closed without a button.
         return defaultAnswer(type);
     }
     return pressed;

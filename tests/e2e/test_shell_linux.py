@@ -1,0 +1,98 @@
+"""The shell of the Linux build, driven from outside on Xvfb: the window,
+Escape and the close box, and the full-screen switch with and without a
+display mode to switch to."""
+
+import time
+import unittest
+
+import harness
+from harness import WINDOW_NAME, Display, Program
+
+QUESTION = "Vollbild Modus wird nicht unterstützt. Weiter im Fenster ?"
+QUESTION_CAPTION = "Velmora: OpenGL"
+ESCAPE_EXIT_CODE = 27  # the wParam of the last message taken: Escape's WM_KEYDOWN
+
+
+class WindowedRun(unittest.TestCase):
+
+    def test_window_frame_and_escape(self):
+        for program in harness.PROGRAMS:
+            with self.subTest(program=program), Display(640, 480) as display, \
+                    Program(display, program) as run:
+                window = display.wait_for_window(WINDOW_NAME, program=run)
+                self.assertIn(WINDOW_NAME, display.window_name(window))
+                geometry = display.geometry(window)
+                self.assertEqual((geometry["width"], geometry["height"]), (640, 480))
+                self.assertFalse(display.cursor_hidden())
+                time.sleep(0.5)
+                problem = harness.frame_problem(display.screenshot(window))
+                self.assertIsNone(problem, problem)
+
+                display.press("Escape", window)
+                self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+
+    def test_close_box_ends_with_zero(self):
+        with Display(640, 480) as display, Program(display, "phongdemo") as run:
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.close_window(window)
+            self.assertEqual(run.wait(), 0, run.stderr())
+
+
+class FullScreenSwitch(unittest.TestCase):
+
+    def test_switch_on_a_screen_with_the_mode(self):
+        with Display(640, 480) as display, Program(display, "phongdemo") as run:
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.press("F8", window)
+            full = self.wait_for_cursor(display, hidden=True)
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            geometry = display.geometry(window)
+            self.assertEqual((geometry["x"], geometry["y"], geometry["width"],
+                              geometry["height"]), (0, 0, 640, 480))
+            self.assertTrue(full, "the cursor stays visible in full screen")
+
+            display.press("F8", window)
+            self.assertFalse(self.wait_for_cursor(display, hidden=False),
+                             "the cursor stays hidden after leaving full screen")
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            geometry = display.geometry(window)
+            self.assertEqual((geometry["width"], geometry["height"]), (640, 480))
+            self.assertNotIn(QUESTION, run.stderr())
+
+            display.press("Escape", window)
+            self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+
+    def test_no_mode_asks_yes_goes_on_windowed_no_ends_with_zero(self):
+        with Display(1024, 768) as display, Program(display, "phongdemo") as run:
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.press("F8", window)
+            box = display.wait_for_window(QUESTION_CAPTION, program=run)
+            self.assertEqual(display.window_name(box), QUESTION_CAPTION)
+            self.assertIn("[%s] %s" % (QUESTION_CAPTION, QUESTION), run.stderr())
+            display.press("Return", box)  # Yes
+
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            geometry = display.geometry(window)
+            self.assertEqual((geometry["width"], geometry["height"]), (640, 480))
+            self.assertFalse(display.cursor_hidden())
+            self.assertFalse(run.exited())
+
+            # The next F8 tries again; this time the answer is No.
+            display.press("F8", window)
+            box = display.wait_for_window(QUESTION_CAPTION, program=run)
+            display.press("Escape", box)  # No
+            self.assertEqual(run.wait(), 0, run.stderr())
+            self.assertEqual(run.stderr().count(QUESTION), 2)
+
+    @staticmethod
+    def wait_for_cursor(display, hidden, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if display.cursor_hidden() == hidden:
+                break
+            time.sleep(0.1)
+        return display.cursor_hidden()
+
+
+if __name__ == "__main__":
+    harness.main()
