@@ -1,0 +1,196 @@
+// The SDL layer's windows and contexts on a real display: the messages
+// Windows sends from inside window calls, pixel formats, and contexts that
+// become current only when asked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/gl/gl_api.h"
+#include "support/gl_context.h"
+
+namespace {
+
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Seen> seen;
+
+LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    seen.push_back({message, wParam, lParam});
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+const char* const className = "SdlLayerTestClass";
+
+class SdlLayerWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA windowClass;
+        std::memset(&windowClass, 0, sizeof windowClass);
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = recordingProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = className;
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        seen.clear();
+        window = CreateWindowExA(0, className, "layer test", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+    }
+
+    void TearDown() override {
+        if (window) {
+            DestroyWindow(window);
+        }
+        EXPECT_TRUE(UnregisterClassA(className, GetModuleHandleA(nullptr)));
+        // Give the other tests their context back.
+        const TestGLContext& fixture = testGLContext();
+        ASSERT_TRUE(wglMakeCurrent(fixture.dc, fixture.context));
+    }
+
+    PIXELFORMATDESCRIPTOR request(int depth, int stencil) {
+        PIXELFORMATDESCRIPTOR pfd;
+        std::memset(&pfd, 0, sizeof pfd);
+        pfd.nSize = sizeof pfd;
+        pfd.nVersion = 1;
+        pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        pfd.iPixelType = PFD_TYPE_RGBA;
+        pfd.cColorBits = 32;
+        pfd.cAlphaBits = 4;
+        pfd.cDepthBits = static_cast<BYTE>(depth);
+        pfd.cStencilBits = static_cast<BYTE>(stencil);
+        return pfd;
+    }
+
+    HWND window = nullptr;
+};
+
+TEST_F(SdlLayerWindow, CreationAndShowingSendTheirMessagesAtOnce) {
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_CREATE));
+    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(seen[1].lParam, MAKELPARAM(320, 240));
+
+    seen.clear();
+    ShowWindow(window, SW_SHOW);
+    std::vector<UINT> messages;
+    for (const Seen& s : seen) {
+        messages.push_back(s.message);
+    }
+    const std::vector<UINT> expected = {WM_SHOWWINDOW, WM_SIZE, WM_ACTIVATE};
+    EXPECT_EQ(messages, expected);
+    ASSERT_EQ(seen.size(), 3u);
+    // Active and not minimised: the shell draws.
+    EXPECT_EQ(LOWORD(seen[2].wParam), WA_ACTIVE);
+    EXPECT_EQ(HIWORD(seen[2].wParam), 0);
+
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, 320);
+    EXPECT_EQ(client.bottom - client.top, 240);
+
+    // None of them was left in the queue for the loop to take.
+    MSG msg;
+    while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) {
+        EXPECT_NE(msg.message, static_cast<UINT>(WM_SIZE));
+        EXPECT_NE(msg.message, static_cast<UINT>(WM_ACTIVATE));
+    }
+}
+
+TEST_F(SdlLayerWindow, DestroyedWindowIsGoneForGood) {
+    EXPECT_FALSE(UnregisterClassA(className, GetModuleHandleA(nullptr)));
+    PostMessageA(window, WM_KEYDOWN, VK_F8, 0);
+    seen.clear();
+    ASSERT_TRUE(DestroyWindow(window));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_DESTROY));
+    EXPECT_FALSE(DestroyWindow(window));
+    EXPECT_EQ(GetDC(window), nullptr);
+    // Its posted messages went with it.
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, window, 0, 0, PM_REMOVE));
+    window = nullptr;
+}
+
+TEST_F(SdlLayerWindow, DefaultHandlingClosesOnAltF4Only) {
+    HDC dc = GetDC(window);
+    EXPECT_EQ(GetDC(window), dc);  // the window's own DC
+    seen.clear();
+    const LPARAM altHeld = 1L << 29;
+    MSG f10 = {window, WM_SYSKEYDOWN, VK_F10, 0, 0, {0, 0}};
+    EXPECT_EQ(DispatchMessageA(&f10), 0);
+    EXPECT_EQ(SendMessageA(window, WM_SYSKEYDOWN, VK_F4, 0), 0);
+    ASSERT_EQ(seen.size(), 2u);  // F10 and F4 without Alt: nothing more
+    SendMessageA(window, WM_SYSKEYDOWN, VK_F4, altHeld);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[3].message, static_cast<UINT>(WM_CLOSE));
+    // An unhandled WM_CLOSE destroys the window, as on Windows.
+    EXPECT_EQ(seen[4].message, static_cast<UINT>(WM_DESTROY));
+    EXPECT_FALSE(DestroyWindow(window));
+    window = nullptr;
+}
+
+TEST_F(SdlLayerWindow, PixelFormatIsChosenFromTheRequestAndSetOnce) {
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR shellRequest = request(16, 4);
+    int format = ChoosePixelFormat(dc, &shellRequest);
+    ASSERT_NE(format, 0);
+    PIXELFORMATDESCRIPTOR tooDeep = request(48, 0);
+    EXPECT_EQ(ChoosePixelFormat(dc, &tooDeep), 0);
+    PIXELFORMATDESCRIPTOR tooMuchStencil = request(16, 16);
+    EXPECT_EQ(ChoosePixelFormat(dc, &tooMuchStencil), 0);
+    PIXELFORMATDESCRIPTOR badSize = shellRequest;
+    badSize.nSize = 0;
+    EXPECT_EQ(ChoosePixelFormat(dc, &badSize), 0);
+
+    // No context before the format is set.
+    EXPECT_EQ(wglCreateContext(dc), nullptr);
+    EXPECT_FALSE(SetPixelFormat(dc, 0, &shellRequest));
+    ASSERT_TRUE(SetPixelFormat(dc, format, &shellRequest));
+    EXPECT_TRUE(SetPixelFormat(dc, format, &shellRequest));
+    EXPECT_FALSE(SetPixelFormat(dc, format + 1, &shellRequest));
+}
+
+TEST_F(SdlLayerWindow, ContextIsCurrentOnlyWhenMadeSo) {
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR shellRequest = request(16, 4);
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &shellRequest), &shellRequest));
+
+    HGLRC before = wglGetCurrentContext();
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), before);
+
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_EQ(wglGetCurrentContext(), context);
+    EXPECT_EQ(wglGetCurrentDC(), dc);
+    GLint depthBits = 0;
+    GLint stencilBits = 0;
+    GLboolean doubleBuffered = GL_FALSE;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    EXPECT_GE(depthBits, 16);
+    EXPECT_GE(stencilBits, 4);
+    EXPECT_EQ(doubleBuffered, GL_TRUE);
+    // Fixed-function state works: a compatibility context.
+    glMatrixMode(GL_PROJECTION);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_NE(wglGetProcAddress("glActiveTextureARB"), nullptr);
+    EXPECT_EQ(wglGetProcAddress("wglGetExtensionsStringARB"), nullptr);
+    EXPECT_TRUE(SwapBuffers(dc));
+
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(wglGetCurrentDC(), nullptr);
+    EXPECT_FALSE(wglMakeCurrent(dc, reinterpret_cast<HGLRC>(dc)));
+    EXPECT_TRUE(wglDeleteContext(context));
+    EXPECT_FALSE(wglDeleteContext(context));
+    EXPECT_EQ(ReleaseDC(window, dc), 1);
+}
+
+}  // namespace
