@@ -1,0 +1,475 @@
+// Mesh preparation over arrays, the file parsers, and the loader on small
+// files: well-formed meshes come out as specified, damaged ones are refused
+// with a message naming the file, before anything is sized by their counts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+
+void expectVector(const Vector3& actual, const Vector3& expected, float tolerance = 1e-6f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+Mesh meshOf(const std::vector<Vector3>& positions, const std::vector<uint32_t>& indices) {
+    Mesh m;
+    m.vertexCount = uint32_t(positions.size());
+    m.triangleCount = uint32_t(indices.size() / 3);
+    m.positions = positions;
+    for (size_t i = 0; i < indices.size(); i += 3)
+        m.triangles.push_back(MeshTriangle{{indices[i], indices[i + 1], indices[i + 2]}, {}, 0.0f});
+    return m;
+}
+
+// Bytes of the two file formats, built field by field.
+struct Bytes {
+    std::vector<uint8_t> data;
+    Bytes& u32(uint32_t v) {
+        for (int k = 0; k < 4; ++k) data.push_back(uint8_t(v >> (8 * k)));
+        return *this;
+    }
+    Bytes& u16(uint32_t v) {
+        data.push_back(uint8_t(v));
+        data.push_back(uint8_t(v >> 8));
+        return *this;
+    }
+    Bytes& f32(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return u32(bits);
+    }
+    Bytes& vertex(float x, float y, float z) { return f32(x).f32(y).f32(z); }
+    Bytes& triangle(uint32_t a, uint32_t b, uint32_t c) { return u32(a).u32(b).u32(c); }
+    Bytes& cut(size_t n) {
+        data.resize(data.size() - n);
+        return *this;
+    }
+};
+
+// Three vertices, one triangle: the smallest well-formed .cnd.
+Bytes smallCnd() {
+    return Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(2, 0, 0).vertex(0, 2, 0).triangle(0, 1, 2);
+}
+
+// A folder of its own per test, removed afterwards.
+class MeshFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("velmora_mesh_" + std::to_string(getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        setenv("VELMORA_MESSAGE_BOXES", "stderr", 1);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string write(const std::string& name, const Bytes& bytes) {
+        const fs::path path = dir / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data.data()), std::streamsize(bytes.data.size()));
+        return path.string();
+    }
+    std::string base(const std::string& name = "m") const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+// ---- preparation --------------------------------------------------------
+
+TEST(MeshFit, CentresAndScalesTheLargestSideTo4_5) {
+    std::vector<Vector3> p = {{-1, 0, 0}, {8, 2, 1}};
+    fitMeshToView(p.data(), 2);
+    expectVector(p[0], {-2.25f, -0.5f, -0.25f});
+    expectVector(p[1], {2.25f, 0.5f, 0.25f});
+    // A second fitting, as the loader makes, changes nothing.
+    const std::vector<Vector3> once = p;
+    fitMeshToView(p.data(), 2);
+    expectVector(p[0], once[0]);
+    expectVector(p[1], once[1]);
+}
+
+TEST(MeshFit, LeavesPositionsWithoutSizeAlone) {
+    struct Case {
+        const char* what;
+        std::vector<Vector3> positions;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"count 0", {{5, 6, 7}}, 0},
+        {"one vertex", {{5, 6, 7}}, 1},
+        {"all coincide", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Vector3> p = c.positions;
+        fitMeshToView(p.data(), c.count);
+        for (size_t i = 0; i < p.size(); ++i) expectVector(p[i], c.positions[i], 0.0f);
+        EXPECT_EQ(largestExtent(p.data(), c.count) > 0.0f, c.count == 0);
+    }
+}
+
+TEST(MeshPrepare, FaceNormalIsE1CrossE2AndItsLengthTwiceTheArea) {
+    Mesh m = meshOf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 1, 2});
+    prepareMesh(m);
+    EXPECT_FLOAT_EQ(m.triangles[0].normalLength, 4.0f);
+    expectVector(m.triangles[0].faceNormal, {0, 0, 1});
+    for (uint32_t i = 0; i < 3; ++i) expectVector(m.normals[i], {0, 0, 1});
+
+    // The same corners the other way round face the other way.
+    Mesh flipped = meshOf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 2, 1});
+    prepareMesh(flipped);
+    expectVector(flipped.normals[0], {0, 0, -1});
+}
+
+TEST(MeshPrepare, VertexNormalsAreWeightedByArea) {
+    // Vertex 0 is shared by a triangle with face normal (0, 0, 4) and one with (3, 0, 0).
+    Mesh m = meshOf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 0, 3}}, {0, 1, 2, 0, 3, 4});
+    prepareMesh(m);
+    expectVector(m.triangles[1].faceNormal, {1, 0, 0});
+    EXPECT_FLOAT_EQ(m.triangles[1].normalLength, 3.0f);
+    expectVector(m.normals[0], {0.6f, 0, 0.8f});
+    expectVector(m.tangents[0], {0, 1, 0});
+}
+
+TEST(MeshPrepare, TangentIsZeroWhereTheNormalRunsAlongZ) {
+    for (bool flip : {false, true}) {
+        Mesh m = meshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, flip ? std::vector<uint32_t>{0, 2, 1}
+                                                                 : std::vector<uint32_t>{0, 1, 2});
+        prepareMesh(m);
+        SCOPED_TRACE(flip ? "normal -z" : "normal +z");
+        for (uint32_t i = 0; i < 3; ++i) {
+            expectVector(m.tangents[i], {0, 0, 0}, 0.0f);
+            EXPECT_FALSE(std::isnan(m.binormals[i].x));
+        }
+    }
+}
+
+TEST(MeshPrepare, TextureCoordinatesAreCylindricalAboutX) {
+    // Chosen so that fitting leaves them where they are.
+    Mesh m = meshOf({{0.5f, 1, 0}, {2, 0, -1}, {-2.25f, 0, 0}, {2.25f, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {});
+    prepareMesh(m);
+    struct Case {
+        uint32_t vertex;
+        float s, t;
+    };
+    const Case cases[] = {{0, 0.5f, kPi / 2}, {1, 2.0f, kPi}, {4, 0.0f, -kPi / 2}, {5, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vertex);
+        EXPECT_FLOAT_EQ(m.texCoords[2 * c.vertex], c.s);
+        EXPECT_NEAR(m.texCoords[2 * c.vertex + 1], c.t, 1e-6f);
+    }
+}
+
+TEST(MeshPrepare, WithoutTrianglesEveryFrameVectorIsZero) {
+    Mesh m = meshOf({{0, 0, 0}, {1, 2, 3}, {-1, 0, 5}}, {});
+    prepareMesh(m);
+    ASSERT_EQ(m.normals.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        expectVector(m.normals[i], {0, 0, 0}, 0.0f);
+        expectVector(m.tangents[i], {0, 0, 0}, 0.0f);
+        expectVector(m.binormals[i], {0, 0, 0}, 0.0f);
+    }
+}
+
+// A closed tube around the x axis, triangles counter-clockwise from outside.
+Mesh cylinderAboutX(int around, int rings) {
+    std::vector<Vector3> p;
+    std::vector<uint32_t> idx;
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j < around; ++j) {
+            const float a = 2 * kPi * float(j) / float(around) + 0.1f;  // no vertex exactly on y = 0
+            // Rings run towards -x: going round, then along, is then counter-clockwise outside.
+            p.push_back({2.0f - 4.0f * float(i) / float(rings), std::sin(a), std::cos(a)});
+        }
+    auto at = [around](int i, int j) { return uint32_t(i * around + (j % around)); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < around; ++j) {
+            idx.insert(idx.end(), {at(i, j), at(i, j + 1), at(i + 1, j + 1)});
+            idx.insert(idx.end(), {at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+        }
+    return meshOf(p, idx);
+}
+
+TEST(MeshPrepare, BinormalPointsAlongIncreasingTOnACylinderAboutX) {
+    Mesh m = cylinderAboutX(24, 6);
+    prepareMesh(m);
+    for (uint32_t i = 0; i < m.vertexCount; ++i) {
+        SCOPED_TRACE(i);
+        const Vector3& p = m.positions[i];
+        const Vector3& n = m.normals[i];
+        // Outward normals (the tube's triangles face out).
+        EXPECT_GT(n.y * p.y + n.z * p.z, 0.0f);
+        // d(position)/dt for t = atan2(y, z) is (0, z, -y).
+        Vector3 alongT = {0, p.z, -p.y};
+        normalize(alongT);
+        EXPECT_GT(dot(m.binormals[i], alongT), 0.999f);
+        EXPECT_NEAR(dot(m.binormals[i], n), 0.0f, 1e-5f);
+        EXPECT_NEAR(dot(m.binormals[i], m.binormals[i]), 1.0f, 1e-5f);
+        // Where y > 0 the tangent rule gives the floor's tangent, decreasing s,
+        // so the frame there is the floor's one: bumps the same way round.
+        if (p.y > 0.05f) expectVector(m.tangents[i], {-1, 0, 0}, 1e-5f);
+    }
+}
+
+TEST(MeshPrepare, BinormalRuleOnTheRoomFloorNormal) {
+    // (-1, 0, 0) x (0, 1, 0): the floor's binormal (0, 0, 1) where t grows with z.
+    expectVector(binormalFor({0, 1, 0}), {0, 0, -1});
+    expectVector(binormalFor({0, 0, 1}), {0, 1, 0});
+    expectVector(binormalFor({1, 0, 0}), {0, 0, 0}, 0.0f);
+}
+
+// ---- parsers ------------------------------------------------------------
+
+struct DamagedCase {
+    const char* what;
+    Bytes bytes;
+    const char* error;
+};
+
+TEST(MeshParse, DamagedCndFilesAreRefusedWithWhatIsWrong) {
+    const float nan = std::nanf("");
+    const DamagedCase cases[] = {
+        {"empty", Bytes(), "it is 0 bytes long, too short for its 8-byte header"},
+        {"header cut", Bytes().u32(3).u16(1), "it is 6 bytes long, too short for its 8-byte header"},
+        {"last index cut", smallCnd().cut(1),
+         "3 vertices and 1 triangles need 56 bytes, but the file has 55"},
+        // 12 x V wraps to 0 in 32 bits.
+        {"vertex count overflow", Bytes().u32(0x40000000).u32(0),
+         "1073741824 vertices and 0 triangles need 12884901896 bytes, but the file has 8"},
+        // 12 x V + 12 x T wraps to 8 in 32 bits, exactly what this file holds past the header.
+        {"wrapping sum", Bytes().u32(0x15555556).u32(0).u32(0).u32(0),
+         "357913942 vertices and 0 triangles need 4294967312 bytes, but the file has 16"},
+        {"largest counts", Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF),
+         "4294967295 vertices and 4294967295 triangles need 103079215088 bytes, but the file has 8"},
+        {"index equal to V", Bytes().u32(3).u32(2).vertex(0, 0, 0).vertex(1, 0, 0).vertex(0, 1, 0)
+                                 .triangle(0, 1, 2).triangle(2, 3, 0),
+         "triangle 1 uses vertex 3 of 3"},
+        {"index -1", Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(1, 0, 0).vertex(0, 1, 0)
+                         .triangle(0, 0xFFFFFFFF, 2),
+         "triangle 0 uses vertex 4294967295 of 3"},
+        {"triangles without vertices", Bytes().u32(0).u32(1).triangle(0, 0, 0),
+         "triangle 0 uses vertex 0 of 0"},
+        {"NaN position", Bytes().u32(2).u32(0).vertex(0, 0, 0).vertex(1, nan, 0),
+         "vertex 1 has a position that is not a finite number"},
+        {"infinite position", Bytes().u32(1).u32(0).vertex(INFINITY, 0, 0),
+         "vertex 0 has a position that is not a finite number"},
+        {"all at one point", Bytes().u32(3).u32(1).vertex(1, 2, 3).vertex(1, 2, 3).vertex(1, 2, 3)
+                                 .triangle(0, 1, 2),
+         "all its 3 vertices lie at one point"},
+        {"too large to scale", Bytes().u32(2).u32(0).vertex(-3e38f, 0, 0).vertex(3e38f, 0, 0),
+         "its size inf cannot be scaled to the view"},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mesh m;
+        m.vertexCount = 77;
+        std::string error;
+        EXPECT_FALSE(parseCndBytes(c.bytes.data.data(), c.bytes.data.size(), m, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(m.vertexCount, 77u);  // untouched
+        EXPECT_TRUE(m.positions.empty());
+    }
+}
+
+TEST(MeshParse, WellFormedCndIsReadAsWrittenAndTrailingBytesIgnored) {
+    Bytes b = smallCnd();
+    b.u32(0xDEADBEEF);
+    Mesh m;
+    std::string error;
+    ASSERT_TRUE(parseCndBytes(b.data.data(), b.data.size(), m, error)) << error;
+    EXPECT_EQ(m.vertexCount, 3u);
+    EXPECT_EQ(m.triangleCount, 1u);
+    expectVector(m.positions[1], {2, 0, 0}, 0.0f);
+    EXPECT_EQ(m.triangles[0].indices[2], 2u);
+}
+
+TEST(MeshParse, DamagedStripFilesAreRefusedWithWhatIsWrong) {
+    const DamagedCase cases[] = {
+        {"empty", Bytes(), "it is 0 bytes long, too short for its 4-byte header"},
+        {"header cut", Bytes().u16(2), "it is 2 bytes long, too short for its 4-byte header"},
+        {"index cut", Bytes().u32(3).u16(0).u16(1).u16(2).cut(1),
+         "3 strip indices need 10 bytes, but the file has 9"},
+        // 2 x N wraps to 0 in 32 bits.
+        {"count overflow", Bytes().u32(0x80000000),
+         "2147483648 strip indices need 4294967300 bytes, but the file has 4"},
+        {"index equal to V", Bytes().u32(3).u16(0).u16(3).u16(1), "strip index 1 uses vertex 3 of 3"},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> indices = {9};
+        std::string error;
+        EXPECT_FALSE(parseStripBytes(c.bytes.data.data(), c.bytes.data.size(), 3, indices, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(indices, std::vector<uint32_t>{9});
+    }
+}
+
+TEST(MeshParse, StripIndicesAreZeroExtended) {
+    const Bytes b = Bytes().u32(3).u16(0xFFFF).u16(0x8000).u16(0);
+    std::vector<uint32_t> indices;
+    std::string error;
+    ASSERT_TRUE(parseStripBytes(b.data.data(), b.data.size(), 65536, indices, error)) << error;
+    EXPECT_EQ(indices, (std::vector<uint32_t>{65535, 32768, 0}));
+}
+
+// ---- files and the loader --------------------------------------------------
+
+TEST_F(MeshFiles, ReaderStopsWhereTheHeaderSaysAndGrowsOnlyWithTheFile) {
+    // Claims 103 GB; holds 20 bytes.
+    const std::string path = write("huge.cnd", Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(1).u32(2).u32(3));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(readMeshFile(path.c_str(), MeshFileKind::cnd, bytes), MeshFileRead::complete);
+    EXPECT_EQ(bytes.size(), 20u);
+    EXPECT_LT(bytes.capacity(), size_t(1) << 20);
+
+    Bytes longer = smallCnd();
+    longer.u32(1).u32(2);
+    const std::string trailing = write("trailing.cnd", longer);
+    ASSERT_EQ(readMeshFile(trailing.c_str(), MeshFileKind::cnd, bytes), MeshFileRead::complete);
+    EXPECT_EQ(bytes.size(), smallCnd().data.size());
+
+    EXPECT_EQ(readMeshFile((dir / "absent.cnd").c_str(), MeshFileKind::cnd, bytes),
+              MeshFileRead::notOpened);
+    // A folder opens on Linux but cannot be read.
+    EXPECT_NE(readMeshFile(dir.c_str(), MeshFileKind::cnd, bytes), MeshFileRead::complete);
+}
+
+TEST_F(MeshFiles, WithoutAStripFileTrianglesAreDrawnFromThenOn) {
+    write("m.cnd", smallCnd());
+    Mesh m;
+    std::string message;
+    ASSERT_TRUE(loadMeshFiles(base().c_str(), m, message)) << message;
+    EXPECT_EQ(m.useStrips, 0);
+    EXPECT_EQ(m.stripIndexCount, 0u);
+    EXPECT_TRUE(m.stripIndices.empty());
+    EXPECT_EQ(m.triangleIndices, (std::vector<uint32_t>{0, 1, 2}));
+
+    // A later run that finds the strip reads it, but keeps drawing triangles.
+    write("m.strip", Bytes().u32(3).u16(0).u16(1).u16(2));
+    ASSERT_TRUE(loadMeshFiles(base().c_str(), m, message)) << message;
+    EXPECT_EQ(m.useStrips, 0);
+    EXPECT_EQ(m.stripIndexCount, 3u);
+}
+
+TEST_F(MeshFiles, AStripFileIsReadInFull) {
+    write("m.cnd", smallCnd());
+    write("m.strip", Bytes().u32(4).u16(0).u16(1).u16(2).u16(2));
+    Mesh m;
+    std::string message;
+    ASSERT_TRUE(loadMeshFiles(base().c_str(), m, message)) << message;
+    EXPECT_EQ(m.useStrips, 1);
+    EXPECT_EQ(m.stripIndexCount, 4u);
+    EXPECT_EQ(m.stripIndices, (std::vector<uint32_t>{0, 1, 2, 2}));
+    // Fitted: the largest side is 4.5, centred.
+    expectVector(m.positions[0], {-2.25f, -2.25f, 0});
+    expectVector(m.positions[1], {2.25f, -2.25f, 0});
+}
+
+TEST_F(MeshFiles, ReloadingReplacesTheArraysRatherThanGrowingThem) {
+    write("m.cnd", smallCnd());
+    write("m.strip", Bytes().u32(3).u16(0).u16(1).u16(2));
+    Mesh m;
+    std::string message;
+    ASSERT_TRUE(loadMeshFiles(base().c_str(), m, message));
+    const Mesh first = m;
+    for (int run = 0; run < 3; ++run) ASSERT_TRUE(loadMeshFiles(base().c_str(), m, message));
+    EXPECT_EQ(m.positions.size(), first.positions.size());
+    EXPECT_EQ(m.normals.size(), 3u);
+    EXPECT_EQ(m.texCoords.size(), 6u);
+    EXPECT_EQ(m.triangles.size(), 1u);
+    EXPECT_EQ(m.triangleIndices, first.triangleIndices);
+    EXPECT_EQ(m.stripIndices, first.stripIndices);
+    expectVector(m.positions[2], first.positions[2]);
+}
+
+struct LoaderCase {
+    const char* what;
+    bool writeCnd;
+    Bytes cnd;
+    bool writeStrip;
+    Bytes strip;
+    std::string messageAfterDir;  // the message with the folder path cut off its front
+};
+
+TEST_F(MeshFiles, DamagedFilesGiveAMessageNamingTheFile) {
+    const LoaderCase cases[] = {
+        {"no cnd", false, {}, false, {}, "m.cnd.\nprogram will exit..."},
+        {"short cnd", true, smallCnd().cut(4), false, {},
+         "m.cnd is damaged: 3 vertices and 1 triangles need 56 bytes, but the file has 52.\n"
+         "program will exit..."},
+        {"strip past the vertices", true, smallCnd(), true, Bytes().u32(3).u16(0).u16(1).u16(3),
+         "m.strip is damaged: strip index 2 uses vertex 3 of 3.\nprogram will exit..."},
+        {"short strip", true, smallCnd(), true, Bytes().u32(3).u16(0).u16(1),
+         "m.strip is damaged: 3 strip indices need 10 bytes, but the file has 8.\nprogram will exit..."},
+    };
+    for (const LoaderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "m.cnd");
+        fs::remove(dir / "m.strip");
+        if (c.writeCnd) write("m.cnd", c.cnd);
+        if (c.writeStrip) write("m.strip", c.strip);
+        Mesh m;
+        std::string message;
+        EXPECT_FALSE(loadMeshFiles(base().c_str(), m, message));
+        const std::string prefix = c.writeCnd ? "mesh file " : "cannot read mesh file ";
+        EXPECT_EQ(message, prefix + (dir / "").string() + c.messageAfterDir);
+    }
+}
+
+TEST_F(MeshFiles, ABasePathTooLongForTheNameBufferIsReported) {
+    write("m.cnd", smallCnd());
+    // "<base>.strip" must fit 511 characters.
+    const std::string prefix = base("m") + "/";
+    const std::string fits = prefix + std::string(505 - prefix.size(), 'a');
+    const std::string tooLong = fits + "a";
+    std::string message;
+    Mesh m;
+    EXPECT_FALSE(loadMeshFiles(fits.c_str(), m, message));
+    EXPECT_EQ(message, "cannot read mesh file " + fits + ".cnd.\nprogram will exit...");
+    EXPECT_FALSE(loadMeshFiles(tooLong.c_str(), m, message));
+    EXPECT_EQ(message, "mesh file name " + tooLong +
+                           ".strip is too long (at most 511 characters).\nprogram will exit...");
+}
+
+using MeshFilesDeathTest = MeshFiles;
+
+TEST_F(MeshFilesDeathTest, DamagedFilesEndTheProgramWithCode1AfterTheBox) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    write("bad.cnd", Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(1, 0, 0).vertex(0, 1, 0).triangle(0, 1, 7));
+    write("short.cnd", Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF));
+    write("ok.cnd", smallCnd());
+    write("ok.strip", Bytes().u32(2).u16(0));
+    write("flat.cnd", Bytes().u32(2).u32(0).vertex(4, 4, 4).vertex(4, 4, 4));
+
+    EXPECT_EXIT(readCndFile((dir / "bad.cnd").c_str()), testing::ExitedWithCode(1),
+                "\\[\\[error\\]\\] mesh file .*bad\\.cnd is damaged: triangle 0 uses vertex 7 of 3\\.");
+    EXPECT_EXIT(loadMesh(base("short").c_str()), testing::ExitedWithCode(1),
+                "\\[\\[error\\]\\] mesh file .*short\\.cnd is damaged: 4294967295 vertices");
+    EXPECT_EXIT(loadMesh(base("missing").c_str()), testing::ExitedWithCode(1),
+                "\\[\\[error\\]\\] cannot read mesh file .*missing\\.cnd\\.");
+    EXPECT_EXIT(loadMesh(base("ok").c_str()), testing::ExitedWithCode(1),
+                "\\[\\[error\\]\\] mesh file .*ok\\.strip is damaged: 2 strip indices need 8 bytes");
+    EXPECT_EXIT(loadMesh(base("flat").c_str()), testing::ExitedWithCode(1),
+                "mesh file .*flat\\.cnd is damaged: all its 2 vertices lie at one point");
+}
+
+}  // namespace
