@@ -17,7 +17,10 @@ PARAM diffuse = program.env[1];
 PARAM specular = program.env[2];
 PARAM shininess = program.env[3];
 PARAM unpack = { 2.0, -1.0, 0.0, 0.0 };
-TEMP base, gloss, n, l, v, h, lit, colour;
+# The light fades as 1 - d^2 / 100, gone 10 units away (the room's
+# diagonal): without it the small room is flooded and the highlights drown.
+PARAM falloff = { -0.01, 1.0, 0.0, 0.0 };
+TEMP base, gloss, n, l, v, h, lit, colour, reach;
 
 TEX base, uv, texture[0], 2D;
 TEX n, uv, texture[1], 2D;
@@ -31,6 +34,7 @@ RSQ n.w, n.w;
 MUL n.xyz, n, n.w;
 
 DP3 l.w, lightIn, lightIn;
+MAD_SAT reach.x, l.w, falloff.x, falloff.y;
 RSQ l.w, l.w;
 MUL l.xyz, lightIn, l.w;
 
@@ -49,6 +53,7 @@ DP3 lit.x, n, l;
 DP3 lit.y, n, h;
 MOV lit.w, shininess.x;
 LIT lit, lit;
+MUL lit.yz, lit, reach.x;
 
 MAD colour, diffuse, lit.y, ambient;
 MUL colour, colour, base;
