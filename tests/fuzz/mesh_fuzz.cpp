@@ -1,0 +1,29 @@
+// The mesh file parsers on arbitrary bytes: the first byte picks the format
+// (and, for a strip, the vertex count it is checked against). Whatever is
+// accepted is prepared as the loader would, so its indices are exercised.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t selector = data[0];
+    ++data;
+    --size;
+    std::string error;
+    if (selector & 1) {
+        std::vector<uint32_t> strip;
+        const uint32_t vertexCount = uint32_t(selector >> 1) * 517u;
+        parseStripBytes(data, size, vertexCount, strip, error);
+        for (uint32_t index : strip)
+            if (index >= vertexCount) __builtin_trap();
+        return 0;
+    }
+    Mesh m;
+    if (parseCndBytes(data, size, m, error)) prepareMesh(m);
+    return 0;
+}
