@@ -12,6 +12,7 @@ import harness  # noqa: E402
 
 MARKER = (255, 255, 155)
 ESCAPE_EXIT_CODE = 0x1B
+QUESTION_CAPTION = "Velmora: OpenGL"
 # Where the screenshots of a run go when VELMORA_SCREENSHOT_DIR is set.
 SCREENSHOT_DIR = os.environ.get("VELMORA_SCREENSHOT_DIR")
 
@@ -49,7 +50,11 @@ class SceneRun:
         self.report = os.path.join(run_dir, "extension.txt")
 
     def __enter__(self):
-        self.display = harness.Display(640, 480).__enter__()
+        # Under Wine the window has a frame: a larger screen lets it keep its
+        # 640 x 480 client area (and full screen is then refused and answered).
+        # The native window has none, and the screen's own mode is full screen.
+        size = (800, 600) if self.windows else (640, 480)
+        self.display = harness.Display(*size).__enter__()
         if os.path.exists(self.report):
             os.remove(self.report)
         self.program = harness.Program(self.display, self.name, windows=self.windows,
@@ -63,6 +68,29 @@ class SceneRun:
         self.program.kill()
         self.display.__exit__(*exc)
         return False
+
+    def after_switch(self, timeout=60):
+        """The program's window after F8. Where the display refuses the
+        full-screen mode the program asks whether to go on in a window; the
+        answer is yes (Return on the default button)."""
+        deadline = time.time() + timeout
+        time.sleep(1.0)
+        while time.time() < deadline:
+            for box in self.display.find_windows(QUESTION_CAPTION):
+                self.display.focus(box)
+                self.display.press("Return")
+                time.sleep(1.0)
+            for window in self.display.find_windows(harness.WINDOW_NAME):
+                try:
+                    if self.display.geometry(window)["map_state"] == "IsViewable":
+                        time.sleep(2.0)
+                        if not self.display.find_windows(QUESTION_CAPTION):
+                            return window
+                except RuntimeError:
+                    pass
+            self.test.assertFalse(self.program.exited(), self.program.stderr())
+            time.sleep(0.3)
+        raise AssertionError("no window after F8 within %ss" % timeout)
 
     def client(self):
         return self.display.client_window(self.window)
@@ -120,14 +148,9 @@ class ScenesEndToEnd(unittest.TestCase):
 
             # Full screen and back: a new context with the scene set up again.
             time.sleep(1.1)
-            run.display.press("F8", run.window)
-            time.sleep(3.0)
-            run.window = run.display.wait_for_window(harness.WINDOW_NAME, timeout=60,
-                                                     program=run.program)
-            run.display.press("F8", run.window)
-            time.sleep(3.0)
-            run.window = run.display.wait_for_window(harness.WINDOW_NAME, timeout=60,
-                                                     program=run.program)
+            for _ in range(2):
+                run.display.press("F8", run.window)
+                run.window = run.after_switch()
             run.display.focus(run.window)
             run.settle()
             again = run.shot()
