@@ -1,0 +1,550 @@
+// Frame benchmark of one program's real scene on the display in DISPLAY:
+// the frame as the program draws it, the same frame with the lighting pass
+// replaced by plain fixed-function texturing (the floor for this geometry),
+// and the frame scissored to one pixel (vertex work only). Start-up is timed
+// in fresh child processes, from before exec to the first frame swapped, and
+// split by the scene's steps. Nothing here asserts a time.
+//
+//   frame_bench [--frames N] [--rounds R] [--tick T] [--startup K] [--brief]
+//
+// The scene's steps are timed through the linker's --wrap of their symbols,
+// so the scene code itself is the shipped one.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/geometry/mesh.h"
+#include "framework/geometry/room.h"
+#include "framework/gl/gl_api.h"
+#include "framework/gl/gl_extensions.h"
+#include "framework/resources/dib_image.h"
+#include "framework/resources/gpu_program.h"
+#include "framework/resources/texture.h"
+#include "framework/scene/frame.h"
+#include "framework/scene/scene_hooks.h"
+#include "framework/scene/scene_maps.h"
+#include "framework/shell/app_window.h"
+#include "framework/shell/main_loop.h"
+#include "platform/sdl/allocator_tuning.h"
+
+namespace {
+
+double nowMs(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
+}
+
+double wallMs() { return nowMs(CLOCK_MONOTONIC); }
+
+// ---- start-up steps, timed by outermost wrapped call -------------------
+
+struct StartupSteps {
+    double overlay = 0, extensions = 0, maps = 0, mapDecode = 0, mesh = 0, programs = 0,
+           initScene = 0;
+};
+StartupSteps steps;
+int wrapDepth = 0;
+bool inMapLoad = false;
+
+template <typename F>
+void timedStep(double& bucket, F call) {
+    if (wrapDepth > 0) {
+        call();
+        return;
+    }
+    ++wrapDepth;
+    const double start = wallMs();
+    call();
+    bucket += wallMs() - start;
+    --wrapDepth;
+}
+
+// ---- which lighting pass the frame runs --------------------------------
+
+enum class Pass { program, floorFixed, floorVertexProgram, twoMapsModulated };
+Pass pass = Pass::program;
+
+// A fragment program put in place of the program's own for one case, to see
+// what the sampling alone costs; 0 for the program's own.
+GLuint fragmentOverride = 0;
+PFNGLBINDPROGRAMARBPROC bindProgram = nullptr;
+
+GLuint ownFragmentProgram() {
+#if FRAME_BENCH_FRAGMENT_PROGRAM
+    return fragmentProgramId;
+#else
+    return 0;
+#endif
+}
+
+uint32_t fixedTick = 9425;
+bool verbose = false;
+DWORD WINAPI fixedClock() { return fixedTick; }
+
+}  // namespace
+
+extern "C" {
+void __real__Z9initScenev();
+void __real__Z12drawLitScenev();
+void __real__Z14loadKeyOverlayPKc(const char* path);
+bool __real__ZN7Texture7loadBmpEPKc(Texture* self, const char* path);
+DibImage* __real__Z12loadDibImagePKc(const char* path);
+void __real__Z8loadMeshPKc(const char* base);
+void __real__Z14initExtensionsv();
+void __real__Z17loadVertexProgramv();
+#if FRAME_BENCH_FRAGMENT_PROGRAM
+void __real__Z19loadFragmentProgramv();
+#endif
+
+void __wrap__Z9initScenev() {
+    const double start = wallMs();
+    __real__Z9initScenev();
+    steps.initScene += wallMs() - start;
+}
+
+void __wrap__Z14loadKeyOverlayPKc(const char* path) {
+    timedStep(steps.overlay, [&] { __real__Z14loadKeyOverlayPKc(path); });
+}
+
+bool __wrap__ZN7Texture7loadBmpEPKc(Texture* self, const char* path) {
+    bool result = false;
+    const bool outermost = wrapDepth == 0;
+    inMapLoad = outermost;
+    timedStep(steps.maps, [&] { result = __real__ZN7Texture7loadBmpEPKc(self, path); });
+    inMapLoad = false;
+    return result;
+}
+
+DibImage* __wrap__Z12loadDibImagePKc(const char* path) {
+    const double start = wallMs();
+    DibImage* image = __real__Z12loadDibImagePKc(path);
+    if (inMapLoad) steps.mapDecode += wallMs() - start;
+    return image;
+}
+
+void __wrap__Z8loadMeshPKc(const char* base) {
+    timedStep(steps.mesh, [&] { __real__Z8loadMeshPKc(base); });
+}
+
+void __wrap__Z14initExtensionsv() {
+    timedStep(steps.extensions, [&] { __real__Z14initExtensionsv(); });
+}
+
+void __wrap__Z17loadVertexProgramv() {
+    timedStep(steps.programs, [&] { __real__Z17loadVertexProgramv(); });
+}
+
+#if FRAME_BENCH_FRAGMENT_PROGRAM
+void __wrap__Z19loadFragmentProgramv() {
+    timedStep(steps.programs, [&] { __real__Z19loadFragmentProgramv(); });
+}
+#endif
+
+// The floor keeps the frame around the pass (clear, camera, blending of the
+// second light, markers, overlay) and the geometry, and textures with the
+// base map alone, trilinear like the program's maps.
+void __wrap__Z12drawLitScenev() {
+    if (pass == Pass::program) {
+        if (fragmentOverride) bindProgram(GL_FRAGMENT_PROGRAM_ARB, fragmentOverride);
+        __real__Z12drawLitScenev();
+        if (fragmentOverride) bindProgram(GL_FRAGMENT_PROGRAM_ARB, ownFragmentProgram());
+        return;
+    }
+    if (pass == Pass::twoMapsModulated) {
+        // The DOT3 pass's two samples with plain modulation on unit 0.
+        glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+        glEnable(GL_TEXTURE_2D);
+        bumpMap->bind();
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
+        glEnable(GL_TEXTURE_2D);
+        baseMap->bind();
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, lightPosition.x,
+                                                lightPosition.y, lightPosition.z, 1.0f);
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        drawRoom();
+        drawMesh();
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+        glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+        return;
+    }
+    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    baseMap->bind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    if (pass == Pass::floorVertexProgram) {
+        glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, lightPosition.x,
+                                                lightPosition.y, lightPosition.z, 1.0f);
+        glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, eyePosition.x,
+                                                eyePosition.y, eyePosition.z, 1.0f);
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+    }
+    drawRoom();
+    drawMesh();
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+}  // extern "C"
+
+namespace {
+
+// The runnable folder whose data and programs are measured; another one
+// (--run-dir) tries other maps, meshes or program texts.
+std::string runDir = FRAME_BENCH_RUN_DIR;
+
+bool openWindow() {
+    setenv("VELMORA_MESSAGE_BOXES", "stderr", 1);
+    if (chdir(runDir.c_str()) != 0) {
+        std::fprintf(stderr, "frame_bench: cannot enter %s\n", runDir.c_str());
+        return false;
+    }
+    fullscreen = false;
+    if (!createAppWindow("frame bench", 640, 480, 32, false)) {
+        std::fprintf(stderr, "frame_bench: no window (is DISPLAY an X server?)\n");
+        return false;
+    }
+    frameClock = fixedClock;
+    return true;
+}
+
+// What the main loop does per pass: empty the queue, draw, swap. glFinish
+// ends the frame's rasterisation inside the measured time.
+void loopPass() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    drawFrame();
+    SwapBuffers(deviceContext);
+    glFinish();
+}
+
+// The sampling of the three maps alone, and of the base map alone, in place
+// of phong.fp, with its bindings: what no shading arithmetic can go below.
+const char* const threeSamplesText =
+    "!!ARBfp1.0\n"
+    "TEMP a, b, c;\n"
+    "TEX a, fragment.texcoord[0], texture[0], 2D;\n"
+    "TEX b, fragment.texcoord[0], texture[1], 2D;\n"
+    "TEX c, fragment.texcoord[0], texture[2], 2D;\n"
+    "ADD a, a, b;\n"
+    "ADD result.color, a, c;\n"
+    "END\n";
+const char* const oneSampleText =
+    "!!ARBfp1.0\n"
+    "TEX result.color, fragment.texcoord[0], texture[0], 2D;\n"
+    "END\n";
+
+enum class Fragment { own, threeSamples, oneSample };
+
+struct Scenario {
+    const char* name;
+    Pass pass;
+    bool onePixel;
+    Fragment fragment;
+    bool experiment;
+};
+
+const Scenario scenarios[] = {
+    {"program", Pass::program, false, Fragment::own, false},
+    {"floor, fixed function", Pass::floorFixed, false, Fragment::own, false},
+    {"floor, vertex program kept", Pass::floorVertexProgram, false, Fragment::own, false},
+    {"program, one pixel", Pass::program, true, Fragment::own, false},
+    {"fp: three samples only", Pass::program, false, Fragment::threeSamples, true},
+    {"fp: base sample only", Pass::program, false, Fragment::oneSample, true},
+    {"two maps, modulated", Pass::twoMapsModulated, false, Fragment::own, true},
+};
+constexpr int scenarioCount = sizeof scenarios / sizeof scenarios[0];
+GLuint experimentPrograms[3] = {0, 0, 0};
+bool experiments = false;
+bool tuneAllocator = true;
+
+GLuint compileFragmentProgram(const char* text) {
+    auto gen = reinterpret_cast<PFNGLGENPROGRAMSARBPROC>(wglGetProcAddress("glGenProgramsARB"));
+    auto load =
+        reinterpret_cast<PFNGLPROGRAMSTRINGARBPROC>(wglGetProcAddress("glProgramStringARB"));
+    GLuint id = 0;
+    gen(1, &id);
+    bindProgram(GL_FRAGMENT_PROGRAM_ARB, id);
+    load(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
+    GLint errorAt = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorAt);
+    bindProgram(GL_FRAGMENT_PROGRAM_ARB, ownFragmentProgram());
+    if (errorAt != -1) {
+        std::fprintf(stderr, "frame_bench: experiment program refused at %d\n", errorAt);
+        return 0;
+    }
+    return id;
+}
+
+bool scenarioRuns(const Scenario& scenario) {
+    if (!scenario.experiment) return true;
+    if (scenario.pass == Pass::twoMapsModulated) return experiments && !FRAME_BENCH_FRAGMENT_PROGRAM;
+    return experiments && FRAME_BENCH_FRAGMENT_PROGRAM &&
+           experimentPrograms[int(scenario.fragment)] != 0;
+}
+
+struct Sample {
+    double wall, threadCpu, processCpu, threadFaults, processFaults;
+};
+
+long minorFaults(int who) {
+    rusage usage;
+    getrusage(who, &usage);
+    return usage.ru_minflt;
+}
+
+Sample runFrames(const Scenario& scenario, int frames) {
+    pass = scenario.pass;
+    fragmentOverride = experimentPrograms[int(scenario.fragment)];
+    if (scenario.onePixel) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+    }
+    const long threadFaults = minorFaults(RUSAGE_THREAD);
+    const long processFaults = minorFaults(RUSAGE_SELF);
+    const double wall = wallMs();
+    const double threadCpu = nowMs(CLOCK_THREAD_CPUTIME_ID);
+    const double processCpu = nowMs(CLOCK_PROCESS_CPUTIME_ID);
+    for (int i = 0; i < frames; ++i) loopPass();
+    Sample s;
+    s.wall = (wallMs() - wall) / frames;
+    s.threadCpu = (nowMs(CLOCK_THREAD_CPUTIME_ID) - threadCpu) / frames;
+    s.processCpu = (nowMs(CLOCK_PROCESS_CPUTIME_ID) - processCpu) / frames;
+    s.threadFaults = double(minorFaults(RUSAGE_THREAD) - threadFaults) / frames;
+    s.processFaults = double(minorFaults(RUSAGE_SELF) - processFaults) / frames;
+    glDisable(GL_SCISSOR_TEST);
+    pass = Pass::program;
+    fragmentOverride = 0;
+    return s;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+int frameBenchmark(int frames, int rounds) {
+    if (!openWindow()) return 1;
+    std::printf("frame_bench %s: %s | %s | %s\n", FRAME_BENCH_PROGRAM,
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                mesh.useStrips == 1 ? "mesh as one strip" : "mesh as triangles");
+    std::printf("640 x 480, clock fixed at %u ms, %d frames x %d rounds per case, "
+                "medians of the rounds\n",
+                fixedTick, frames, rounds);
+
+    bindProgram = reinterpret_cast<PFNGLBINDPROGRAMARBPROC>(wglGetProcAddress("glBindProgramARB"));
+    if (experiments && FRAME_BENCH_FRAGMENT_PROGRAM) {
+        experimentPrograms[int(Fragment::threeSamples)] = compileFragmentProgram(threeSamplesText);
+        experimentPrograms[int(Fragment::oneSample)] = compileFragmentProgram(oneSampleText);
+    }
+
+    // Every case once first, so the driver has built its state variants.
+    for (const Scenario& scenario : scenarios)
+        if (scenarioRuns(scenario)) runFrames(scenario, std::max(2, frames / 4));
+
+    std::vector<std::vector<Sample>> samples(scenarioCount);
+    for (int round = 0; round < rounds; ++round) {
+        // Rotated order, so no case always follows the same one.
+        for (int k = 0; k < scenarioCount; ++k) {
+            const int i = (k + round) % scenarioCount;
+            if (!scenarioRuns(scenarios[i])) continue;
+            samples[i].push_back(runFrames(scenarios[i], frames));
+            if (verbose) {
+                const Sample& s = samples[i].back();
+                std::printf("  round %d %-28s %8.2f ms %8.2f cpu %8.1f faults\n", round,
+                            scenarios[i].name, s.wall, s.threadCpu, s.processFaults);
+            }
+        }
+    }
+
+    std::printf("%-28s %9s %8s %12s %12s %10s %10s\n", "case", "ms/frame", "fps", "main cpu ms",
+                "all cpu ms", "faults/fr", "main flt/fr");
+    double wall[scenarioCount] = {};
+    double cpu[scenarioCount] = {};
+    for (int i = 0; i < scenarioCount; ++i) {
+        if (samples[i].empty()) continue;
+        std::vector<double> w, t, p, f, ft;
+        for (const Sample& s : samples[i]) {
+            w.push_back(s.wall);
+            t.push_back(s.threadCpu);
+            p.push_back(s.processCpu);
+            f.push_back(s.processFaults);
+            ft.push_back(s.threadFaults);
+        }
+        wall[i] = median(w);
+        cpu[i] = median(t);
+        std::printf("%-28s %9.2f %8.1f %12.2f %12.2f %10.1f %10.1f\n", scenarios[i].name, wall[i],
+                    1000.0 / wall[i], cpu[i], median(p), median(f), median(ft));
+    }
+    std::printf("ratio program / floor, fixed function:      %.3f\n", wall[0] / wall[1]);
+    std::printf("ratio program / floor, vertex program kept: %.3f\n", wall[0] / wall[2]);
+    std::printf("ratio program / one pixel:                  %.3f\n", wall[0] / wall[3]);
+    std::printf("main thread share of the frame (cpu/wall):  %.3f\n", cpu[0] / wall[0]);
+    if (!samples[4].empty() && !samples[5].empty()) {
+        std::printf("ratio program / three samples only:         %.3f\n", wall[0] / wall[4]);
+        std::printf("ratio three samples / base sample only:     %.3f\n", wall[4] / wall[5]);
+        std::printf("ratio base sample only / floor, vp kept:    %.3f\n", wall[5] / wall[2]);
+    }
+    if (!samples[6].empty()) {
+        std::printf("ratio program / two maps modulated:         %.3f\n", wall[0] / wall[6]);
+        std::printf("ratio two maps modulated / floor, vp kept:  %.3f\n", wall[6] / wall[2]);
+    }
+    std::printf("FRAME %s program=%.3f floor=%.3f floorvp=%.3f onepixel=%.3f maincpu=%.3f\n",
+                FRAME_BENCH_PROGRAM, wall[0], wall[1], wall[2], wall[3], cpu[0]);
+    std::fflush(stdout);
+    return 0;
+}
+
+// ---- start-up -------------------------------------------------------------
+
+// In the child: everything up to the first frame swapped, then the steps.
+int startupChild(double spawnedAt) {
+    const double atMain = wallMs();
+    if (!openWindow()) return 1;
+    const double windowReady = wallMs();
+    loopPass();
+    const double firstFrame = wallMs();
+    std::printf("STARTUP total=%.2f exec=%.2f window=%.2f overlay=%.2f extensions=%.2f "
+                "maps=%.2f decode=%.2f mesh=%.2f programs=%.2f scene_rest=%.2f "
+                "first_frame=%.2f\n",
+                firstFrame - spawnedAt, atMain - spawnedAt,
+                windowReady - atMain - steps.initScene, steps.overlay, steps.extensions,
+                steps.maps, steps.mapDecode, steps.mesh, steps.programs,
+                steps.initScene - steps.overlay - steps.extensions - steps.maps - steps.mesh -
+                    steps.programs,
+                firstFrame - windowReady);
+    std::fflush(stdout);
+    // The shell's teardown is not part of what is measured.
+    _exit(0);
+}
+
+struct StartupRun {
+    std::vector<std::pair<std::string, double>> fields;
+};
+
+bool runStartupChild(StartupRun& run) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    char spawned[64];
+    std::snprintf(spawned, sizeof spawned, "%.6f", wallMs());
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execl("/proc/self/exe", "frame_bench", tuneAllocator ? "--tuned" : "--glibc-defaults",
+              "--run-dir", runDir.c_str(), "--startup-child", spawned, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const size_t at = out.find("STARTUP ");
+    if (at == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    const char* p = out.c_str() + at + 8;
+    while (*p && *p != '\n') {
+        const char* eq = std::strchr(p, '=');
+        if (!eq) break;
+        std::string key(p, size_t(eq - p));
+        char* end = nullptr;
+        const double value = std::strtod(eq + 1, &end);
+        run.fields.emplace_back(key, value);
+        p = end;
+        while (*p == ' ') ++p;
+    }
+    return !run.fields.empty();
+}
+
+int startupBenchmark(int count) {
+    std::vector<StartupRun> runs;
+    for (int i = 0; i < count; ++i) {
+        StartupRun run;
+        if (!runStartupChild(run)) {
+            std::fprintf(stderr, "frame_bench: start-up child %d failed\n", i);
+            return 1;
+        }
+        runs.push_back(run);
+    }
+    std::printf("start-up of %s, process start to first frame swapped, median of %d runs "
+                "(MESA_SHADER_CACHE_DISABLE=%s)\n",
+                FRAME_BENCH_PROGRAM, count,
+                getenv("MESA_SHADER_CACHE_DISABLE") ? getenv("MESA_SHADER_CACHE_DISABLE") : "unset");
+    std::string line = "STARTUPMEDIAN " FRAME_BENCH_PROGRAM;
+    for (size_t f = 0; f < runs[0].fields.size(); ++f) {
+        std::vector<double> v;
+        for (const StartupRun& run : runs) v.push_back(run.fields[f].second);
+        const double m = median(v);
+        std::printf("  %-12s %8.2f ms\n", runs[0].fields[f].first.c_str(), m);
+        char item[64];
+        std::snprintf(item, sizeof item, " %s=%.2f", runs[0].fields[f].first.c_str(), m);
+        line += item;
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // As the programs' main() does first; --glibc-defaults shows the cost.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--glibc-defaults") tuneAllocator = false;
+    if (tuneAllocator) tuneAllocatorForFrames();
+    int frames = 200;
+    int rounds = 7;
+    int startups = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--startup-child" && hasValue) return startupChild(std::atof(argv[i + 1]));
+        if (arg == "--tuned") continue;
+        if (arg == "--frames" && hasValue) {
+            frames = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--rounds" && hasValue) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--tick" && hasValue) {
+            fixedTick = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--startup" && hasValue) {
+            startups = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--run-dir" && hasValue) {
+            runDir = argv[++i];
+        } else if (arg == "--glibc-defaults") {
+        } else if (arg == "--experiments") {
+            experiments = true;
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--brief") {
+            frames = 3;
+            rounds = 1;
+            startups = 1;
+        } else {
+            std::fprintf(stderr,
+                         "usage: frame_bench [--frames N] [--rounds R] [--tick T] [--startup K] "
+                         "[--experiments] [--glibc-defaults] [--run-dir DIR] [--verbose] [--brief]\n");
+            return 2;
+        }
+    }
+    if (startups > 0 && startupBenchmark(startups) != 0) return 1;
+    return frameBenchmark(frames, rounds);
+}
