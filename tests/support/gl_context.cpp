@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gl/gl_api.h"
+#include "support/keep_gl_driver.h"
 
 namespace {
 
@@ -71,5 +72,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gl tests: no OpenGL context (is DISPLAY an X server?)\n");
         return 1;
     }
+    gl_driver_pin::keepGLDriverLoaded();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Endurance run of one real program on its own Xvfb screen.
+
+    soak.py PROGRAM [--minutes M] [--interval S] [--csv FILE]
+
+Starts PROGRAM from the runnable folder (VELMORA_RUN_DIR), samples its
+resident memory (VmRSS) every few seconds, checks now and then that the
+window still shows a fresh rendered frame, and ends it with Escape. Prints
+the memory at start and end, its maximum and the slope of a least-squares
+line over the samples after the first minute (the driver's caches fill
+while the first frames are drawn). Exit status 0 when the program kept
+drawing, ended normally on Escape and its memory stayed flat."""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+
+ESCAPE_EXIT_CODE = 27
+# Growth above this after warm-up is a leak, not noise (kB per minute).
+FLAT_SLOPE_KB_PER_MIN = 64.0
+
+
+def vm_rss_kb(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS for %d" % pid)
+
+
+def slope_per_minute(samples):
+    """Least-squares slope of (seconds, kB) pairs, in kB per minute."""
+    n = len(samples)
+    if n < 2:
+        return 0.0
+    mean_t = sum(t for t, _ in samples) / n
+    mean_m = sum(m for _, m in samples) / n
+    var = sum((t - mean_t) ** 2 for t, _ in samples)
+    if var == 0:
+        return 0.0
+    cov = sum((t - mean_t) * (m - mean_m) for t, m in samples)
+    return cov / var * 60.0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program", choices=harness.PROGRAMS)
+    parser.add_argument("--minutes", type=float, default=20.0)
+    parser.add_argument("--interval", type=float, default=5.0)
+    parser.add_argument("--picture-every", type=float, default=60.0)
+    parser.add_argument("--csv")
+    args = parser.parse_args()
+
+    problems = []
+    samples = []
+    pictures = 0
+    with harness.Display(640, 480) as display, \
+            harness.Program(display, args.program) as run:
+        window = display.wait_for_window(harness.WINDOW_NAME, program=run)
+        start = time.time()
+        end = start + args.minutes * 60
+        next_picture = start + 5.0  # the first frames may not be up yet
+        last_picture = None
+        csv = open(args.csv, "w") if args.csv else None
+        if csv:
+            csv.write("seconds,vmrss_kb\n")
+        while time.time() < end:
+            if run.exited():
+                problems.append("the program ended by itself (exit code %s) after %.0f s"
+                                % (run.returncode(), time.time() - start))
+                break
+            now = time.time() - start
+            rss = vm_rss_kb(run.process.pid)
+            samples.append((now, rss))
+            if csv:
+                csv.write("%.1f,%d\n" % (now, rss))
+                csv.flush()
+            if time.time() >= next_picture:
+                picture = display.screenshot(window)
+                problem = harness.frame_problem(picture)
+                if problem:
+                    problems.append("at %.0f s: %s" % (now, problem))
+                if last_picture is not None and picture.tobytes() == last_picture:
+                    problems.append("at %.0f s: the picture did not change in %.0f s"
+                                    % (now, args.picture_every))
+                last_picture = picture.tobytes()
+                pictures += 1
+                next_picture += args.picture_every
+            time.sleep(args.interval)
+
+        if not run.exited():
+            display.press("Escape", window)
+            code = run.wait(30)
+            if code != ESCAPE_EXIT_CODE:
+                problems.append("Escape ended it with exit code %s" % code)
+        if csv:
+            csv.close()
+        stderr = run.stderr()
+
+    if "ERROR: AddressSanitizer" in stderr or "runtime error:" in stderr:
+        problems.append("sanitizer report on stderr:\n" + stderr[-4000:])
+
+    warm = [(t, m) for t, m in samples if t >= 60.0] or samples
+    slope = slope_per_minute(warm)
+    rss = [m for _, m in samples]
+    print("%s: %.1f min, %d samples, %d pictures checked" %
+          (args.program, (samples[-1][0] if samples else 0) / 60.0, len(samples), pictures))
+    if rss:
+        print("%s: VmRSS start %d kB, after warm-up %d kB, end %d kB, max %d kB, "
+              "slope after warm-up %.2f kB/min" %
+              (args.program, rss[0], warm[0][1], rss[-1], max(rss), slope))
+    if slope > FLAT_SLOPE_KB_PER_MIN:
+        problems.append("memory grows by %.1f kB per minute" % slope)
+    for problem in problems:
+        print("%s: PROBLEM: %s" % (args.program, problem))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
