@@ -19,7 +19,10 @@ for target in build/fuzz/fuzz/*_fuzz; do
   mkdir -p "$work"
   seeds=tests/fuzz/corpus/$name
   echo "fuzz: $name for ${seconds}s"
-  if ! ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+  # UBSan recovers by default in this build; a finding must stop the run.
+  # A hang is a finding too, well before the run's time is up.
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      "$target" -max_total_time="$seconds" -timeout=20 -max_len=65536 -rss_limit_mb=2048 \
       -artifact_prefix=build/fuzz/findings/"$name"- "$work" ${seeds:+$( [[ -d $seeds ]] && echo "$seeds")} \
       > "build/fuzz/$name.log" 2>&1; then
     echo "fuzz: $name found a failure:"; tail -40 "build/fuzz/$name.log"; status=1
