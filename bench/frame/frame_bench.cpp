@@ -270,6 +270,7 @@ constexpr int scenarioCount = sizeof scenarios / sizeof scenarios[0];
 GLuint experimentPrograms[3] = {0, 0, 0};
 bool experiments = false;
 bool tuneAllocator = true;
+int onlyCase = -1;  // --case K: only that row, e.g. for a profiler
 
 GLuint compileFragmentProgram(const char* text) {
     auto gen = reinterpret_cast<PFNGLGENPROGRAMSARBPROC>(wglGetProcAddress("glGenProgramsARB"));
@@ -290,7 +291,9 @@ GLuint compileFragmentProgram(const char* text) {
 }
 
 bool scenarioRuns(const Scenario& scenario) {
+    if (onlyCase >= 0 && &scenario != &scenarios[onlyCase]) return false;
     if (!scenario.experiment) return true;
+    if (onlyCase >= 0) return true;
     if (scenario.pass == Pass::twoMapsModulated) return experiments && !FRAME_BENCH_FRAGMENT_PROGRAM;
     return experiments && FRAME_BENCH_FRAGMENT_PROGRAM &&
            experimentPrograms[int(scenario.fragment)] != 0;
@@ -348,7 +351,7 @@ int frameBenchmark(int frames, int rounds) {
                 fixedTick, frames, rounds);
 
     bindProgram = reinterpret_cast<PFNGLBINDPROGRAMARBPROC>(wglGetProcAddress("glBindProgramARB"));
-    if (experiments && FRAME_BENCH_FRAGMENT_PROGRAM) {
+    if ((experiments || onlyCase >= 0) && FRAME_BENCH_FRAGMENT_PROGRAM) {
         experimentPrograms[int(Fragment::threeSamples)] = compileFragmentProgram(threeSamplesText);
         experimentPrograms[int(Fragment::oneSample)] = compileFragmentProgram(oneSampleText);
     }
@@ -391,6 +394,7 @@ int frameBenchmark(int frames, int rounds) {
         std::printf("%-28s %9.2f %8.1f %12.2f %12.2f %10.1f %10.1f\n", scenarios[i].name, wall[i],
                     1000.0 / wall[i], cpu[i], median(p), median(f), median(ft));
     }
+    if (onlyCase >= 0) return 0;
     std::printf("ratio program / floor, fixed function:      %.3f\n", wall[0] / wall[1]);
     std::printf("ratio program / floor, vertex program kept: %.3f\n", wall[0] / wall[2]);
     std::printf("ratio program / one pixel:                  %.3f\n", wall[0] / wall[3]);
@@ -527,6 +531,8 @@ int main(int argc, char** argv) {
             fixedTick = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--startup" && hasValue) {
             startups = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--case" && hasValue) {
+            onlyCase = std::min(std::max(0, std::atoi(argv[++i])), scenarioCount - 1);
         } else if (arg == "--run-dir" && hasValue) {
             runDir = argv[++i];
         } else if (arg == "--glibc-defaults") {
@@ -541,7 +547,8 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: frame_bench [--frames N] [--rounds R] [--tick T] [--startup K] "
-                         "[--experiments] [--glibc-defaults] [--run-dir DIR] [--verbose] [--brief]\n");
+                         "[--experiments] [--glibc-defaults] [--run-dir DIR] [--case K] [--verbose] "
+                         "[--brief]\n");
             return 2;
         }
     }
