@@ -13,6 +13,7 @@ packages=(
   python3 python3-pil
   libfreetype-dev fonts-dejavu-core libmeshoptimizer-dev libstb-dev
   clang libclang-rt-14-dev
+  glmark2-x11 linux-perf
 )
 
 missing=()

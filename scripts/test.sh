@@ -23,6 +23,7 @@ echo "== tests: Linux build, every tier"
 scripts/with-xvfb.sh ctest --test-dir build/linux-debug --output-on-failure -j "$jobs" || status=1
 echo "== tests: sanitizer build, unit, shell and gl tiers"
 scripts/with-xvfb.sh ctest --test-dir build/linux-asan --output-on-failure -j "$jobs" -LE e2e || status=1
+echo "== benchmarks, briefly (they assert no timing)"; bench/run.sh --brief --build-dir build/linux-debug || status=1
 
 if [[ -x tests/fuzz/run.sh ]]; then
   echo "== fuzzing, briefly"

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Runs every benchmark: the frame benchmark of both programs with start-up,
+# glmark2's bump scenes beside them, the main thread's profile of the shipped
+# programs, mesh preparation and BMP decoding. Asserts no timing: --brief only
+# proves that each one still runs (CI), the full run prints the tables of
+# docs/performance.md.
+#
+#   bench/run.sh [--brief] [--build-dir DIR]    (default DIR: build/linux-release)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+brief=0
+build=build/linux-release
+while (($#)); do
+  case "$1" in
+    --brief) brief=1; shift ;;
+    --build-dir) build=$2; shift 2 ;;
+    *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+targets=(frame_bench_phongdemo frame_bench_dot3demo mesh_bench bmp_bench phongdemo dot3demo)
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  if [[ $build == build/linux-release ]]; then
+    cmake --preset linux-release >/dev/null
+  else
+    # The release preset's settings in another folder.
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
+  fi
+fi
+if ! log=$(cmake --build "$build" --target "${targets[@]}" 2>&1); then
+  echo "$log" | tail -20 >&2
+  echo "bench/run.sh: the build in $build failed" >&2
+  exit 1
+fi
+bench=$build/bench
+xvfb=(scripts/with-xvfb.sh -s 1024x768)
+
+if ((brief)); then
+  frame_args=(--brief --experiments)
+  glmark_duration=0.3
+  gbench_args=(--benchmark_min_time=0.01)
+else
+  frame_args=(--frames 100 --rounds 5 --startup 11 --experiments)
+  glmark_duration=10
+  gbench_args=()
+fi
+
+echo "== machine"
+echo "nproc $(nproc); $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'); load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+echo "== frame benchmark"
+for program in phongdemo dot3demo; do
+  "${xvfb[@]}" "$bench/frame_bench_$program" "${frame_args[@]}" | tee "$out/$program.txt"
+done
+if ((!brief)); then
+  echo "== start-up with Mesa's shader cache off"
+  for program in phongdemo dot3demo; do
+    MESA_SHADER_CACHE_DISABLE=true "${xvfb[@]}" "$bench/frame_bench_$program" --startup 11 \
+      --frames 1 --rounds 1 | grep -A12 '^start-up'
+  done
+fi
+
+echo "== glmark2 bump scenes, 640 x 480"
+if command -v glmark2 >/dev/null; then
+  scenes=()
+  for render in normals normals-tangent height high-poly; do
+    scenes+=(-b "bump:bump-render=$render:duration=$glmark_duration")
+  done
+  "${xvfb[@]}" glmark2 -s 640x480 "${scenes[@]}" 2>&1 | grep '^\[bump\]' | tee "$out/glmark2.txt"
+  # Our frames per second beside each scene's.
+  awk '
+    FILENAME ~ /glmark2/ { split($2, a, ":"); sub("bump-render=", "", a[1]); name[++n] = a[1];
+                           for (i = 1; i <= NF; ++i) if ($i == "FPS:") fps[n] = $(i + 1) }
+    /^FRAME / { split($3, p, "="); ours[$2] = 1000 / p[2] }
+    END {
+      for (program in ours)
+        for (i = 1; i <= n; ++i)
+          printf "ratio %s fps / glmark2 bump %s fps: %.2f (%.1f / %s)\n",
+                 program, name[i], ours[program] / fps[i], ours[program], fps[i]
+    }' "$out/phongdemo.txt" "$out/dot3demo.txt" "$out/glmark2.txt"
+else
+  echo "glmark2 is not installed (scripts/setup.sh installs glmark2-x11); skipped"
+fi
+
+echo "== main thread of the shipped programs, by library (perf)"
+if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; then
+  seconds=$((brief ? 3 : 12))
+  for program in phongdemo dot3demo; do
+    # Recording starts after start-up; the program is ended by timeout.
+    (cd "$build/run" && "$root/scripts/with-xvfb.sh" -s 1024x768 perf record -q -D 2500 -F 1999 \
+      -o "$out/$program.perf" -- timeout "$seconds" "./$program" >/dev/null 2>&1) || true
+    perf script -i "$out/$program.perf" -F comm,pid,tid,ip,dso 2>/dev/null | awk -v program="$program" '
+      { split($2, id, "/") }
+      $1 == program && id[1] == id[2] { d = $4; gsub(/[()]/, "", d); sub(/.*\//, "", d); if (d ~ /^perf-/) d = "[JIT code]";
+                 n[d]++; t++ }
+      END {
+        if (!t) { print program ": no samples"; exit }
+        printf "%s: %d samples on the main thread\n", program, t
+        for (d in n) if (n[d] / t >= 0.002) printf "  %6.2f%%  %s\n", 100 * n[d] / t, d | "sort -rn"
+        close("sort -rn")
+        printf "  own code (%s): %.2f%% of the main thread\n", program, 100 * n[program] / t
+      }'
+  done
+else
+  echo "perf counters are not available here; skipped"
+fi
+
+echo "== mesh preparation"
+"$bench/mesh_bench" "${gbench_args[@]}"
+echo "== BMP decoding beside stb_image"
+"$bench/bmp_bench" "${gbench_args[@]}"
