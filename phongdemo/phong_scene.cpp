@@ -19,14 +19,14 @@ Texture* baseMap = nullptr;
 
 namespace {
 
-// Records of an earlier context are abandoned, not released: their names
-// went with that context.
-Texture* loadMap(const char* path) {
-    Texture* map = new Texture();
+// A record of an earlier context is freed but never released: its name went
+// with that context and may already belong to a texture of the new one.
+void loadMap(Texture*& map, const char* path) {
+    delete map;
+    map = new Texture();
     map->loadBmp(path);
     // loadBmp leaves the new texture bound on the active unit.
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    return map;
 }
 
 }  // namespace
@@ -53,9 +53,9 @@ void initScene() {
     }
     requireMultitexture();
 
-    bumpMap = loadMap("./data/mbumpmap.bmp");
-    glossMap = loadMap("./data/mglossmap.bmp");
-    baseMap = loadMap("./data/mbasemap.bmp");
+    loadMap(bumpMap, "./data/mbumpmap.bmp");
+    loadMap(glossMap, "./data/mglossmap.bmp");
+    loadMap(baseMap, "./data/mbasemap.bmp");
 
     loadMesh("./data/tric");
 

@@ -6,7 +6,9 @@
 Texture* overlayTexture = nullptr;
 
 void loadKeyOverlay(const char* path) {
-    // A record of an earlier context is abandoned: its name died with it.
+    // A record of an earlier context is freed but never released: its name
+    // died with that context.
+    delete overlayTexture;
     overlayTexture = new Texture();
     overlayTexture->loadBmp(path);
 }
