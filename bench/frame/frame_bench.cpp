@@ -553,5 +553,9 @@ int main(int argc, char** argv) {
         }
     }
     if (startups > 0 && startupBenchmark(startups) != 0) return 1;
-    return frameBenchmark(frames, rounds);
+    const int status = frameBenchmark(frames, rounds);
+    // The shell's teardown: a context still current when the X connection
+    // closes at exit can leave llvmpipe's teardown waiting on its threads.
+    destroyAppWindow();
+    return status;
 }

@@ -136,6 +136,27 @@ class Display:
             time.sleep(0.1)
         raise AssertionError("no window named %r within %ss" % (name, timeout))
 
+    def wait_for_drawing(self, window, timeout=60, program=None):
+        """Waits until the window shows frames that change: the program's loop
+        is running, so a key pressed now is seen (on a loaded machine the
+        first frames can take seconds)."""
+        deadline = time.time() + timeout
+        last = None
+        while time.time() < deadline:
+            if program is not None and program.exited():
+                raise AssertionError("the program ended (exit code %s) before drawing; "
+                                     "stderr:\n%s" % (program.returncode(), program.stderr()))
+            try:
+                shot = self.screenshot(window)
+            except subprocess.CalledProcessError:
+                shot = None
+            if shot is not None and frame_problem(shot) is None:
+                if last is not None and shot.tobytes() != last:
+                    return
+                last = shot.tobytes()
+            time.sleep(0.3)
+        raise AssertionError("window %s shows no changing frames within %ss" % (window, timeout))
+
     def wait_until_gone(self, window, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -219,11 +240,13 @@ class Program:
     def __init__(self, display, name, windows=False, extra_env=None):
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
+        self.wine_env = None
         if windows:
             run_dir = windows_run_dir()
             ensure_wineprefix(display)
             env = display.env({"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all",
                                "WINEDLLOVERRIDES": "mscoree,mshtml="})
+            self.wine_env = env
             args = ["wine", os.path.join(run_dir, name + ".exe")]
         else:
             run_dir = linux_run_dir()
@@ -261,10 +284,21 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        if self.wine_env is not None:
+            end_wineserver(self.wine_env)
+            self.wine_env = None
 
     def stderr(self):
         self.stderr_file.seek(0)
         return self.stderr_file.read().decode("utf-8", "replace")
+
+
+def end_wineserver(env):
+    """Ends the prefix's wineserver and what still runs under it. It outlives
+    its last program for a while and keeps the screen it was started on: the
+    next run, on a screen of its own, must start a fresh one."""
+    subprocess.run(["wineserver", "-k"], env=env, timeout=60, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
 
 
 def ensure_wineprefix(display):

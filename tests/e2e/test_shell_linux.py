@@ -43,6 +43,7 @@ class FullScreenSwitch(unittest.TestCase):
     def test_switch_on_a_screen_with_the_mode(self):
         with Display(640, 480) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.wait_for_drawing(window, program=run)
             display.press("F8", window)
             full = self.wait_for_cursor(display, hidden=True)
             window = display.wait_for_window(WINDOW_NAME, program=run)
@@ -65,6 +66,7 @@ class FullScreenSwitch(unittest.TestCase):
     def test_no_mode_asks_yes_goes_on_windowed_no_ends_with_zero(self):
         with Display(1024, 768) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.wait_for_drawing(window, program=run)
             display.press("F8", window)
             box = display.wait_for_window(QUESTION_CAPTION, program=run)
             self.assertEqual(display.window_name(box), QUESTION_CAPTION)
@@ -78,6 +80,7 @@ class FullScreenSwitch(unittest.TestCase):
             self.assertFalse(run.exited())
 
             # The next F8 tries again; this time the answer is No.
+            display.wait_for_drawing(window, program=run)
             display.press("F8", window)
             box = display.wait_for_window(QUESTION_CAPTION, program=run)
             display.press("Escape", box)  # No

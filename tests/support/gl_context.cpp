@@ -73,5 +73,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     gl_driver_pin::keepGLDriverLoaded();
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // llvmpipe may still be drawing the last test's frame: a context left
+    // current while the X connection closes at exit can leave the driver's
+    // teardown waiting on its own rasteriser threads for ever.
+    glFinish();
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context.context);
+    ReleaseDC(context.window, context.dc);
+    DestroyWindow(context.window);
+    return result;
 }
