@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct CorpusCase {
     const char* why;
     const char* sameAs = nullptr;  // render this file as the reference instead
 };
+
+// Names the case by its file in test listings (not by its bytes).
+void PrintTo(const CorpusCase& c, std::ostream* out) {
+    *out << c.file;
+}
 
 const CorpusCase corpus[] = {
     // Good files.
