@@ -14,32 +14,8 @@
 #include "framework/scene/scene_hooks.h"
 #include "framework/scene/scene_maps.h"
 
-Texture* bumpMap = nullptr;
-Texture* glossMap = nullptr;
-Texture* baseMap = nullptr;
-
-namespace {
-
-// A record of an earlier context is freed but never released: its name went
-// with that context and may already belong to a texture of the new one.
-void loadMap(Texture*& map, const char* path) {
-    delete map;
-    map = new Texture();
-    map->loadBmp(path);
-    // loadBmp leaves the new texture bound on the active unit.
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-}
-
-}  // namespace
-
 void initScene() {
-    glShadeModel(GL_SMOOTH);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDisable(GL_POLYGON_SMOOTH);
-    glEnable(GL_DEPTH_TEST);
-    glFrontFace(GL_CCW);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
+    setFixedSceneState();
 
     // Before the checks, so the picture is loaded even when one of them ends
     // the process.
@@ -55,9 +31,7 @@ void initScene() {
     requireMultitexture();
 
     // The gloss map is loaded like the others but never bound here.
-    loadMap(bumpMap, "./data/mbumpmap.bmp");
-    loadMap(glossMap, "./data/mglossmap.bmp");
-    loadMap(baseMap, "./data/mbasemap.bmp");
+    loadSceneMaps();
 
     loadMesh("./data/tric");
 

@@ -1,5 +1,5 @@
-// The three material maps of a scene; each program defines them and its
-// initScene fills them on every new rendering context.
+// What the two scenes' initScene share: the fixed state set first, and the
+// three material maps, filled anew on every rendering context.
 #pragma once
 
 #include "framework/resources/texture.h"
@@ -7,3 +7,12 @@
 extern Texture* bumpMap;
 extern Texture* glossMap;
 extern Texture* baseMap;
+
+// Smooth shading, nicest perspective correction, no polygon smoothing, depth
+// test, counter-clockwise front faces culled from behind, no fixed lighting.
+void setFixedSceneState();
+
+// Loads ./data/mbumpmap.bmp, mglossmap.bmp and mbasemap.bmp in that order,
+// each with trilinear minification. A damaged map shows its message and
+// leaves an empty texture in its place.
+void loadSceneMaps();
