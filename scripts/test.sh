@@ -13,9 +13,9 @@ scripts/build.sh linux-debug
 echo "== build: Linux with AddressSanitizer and UBSan"
 scripts/build.sh linux-asan
 
-# Mesa's and SDL's own allocations outlive the process on purpose.
-# Full unwinding lets the suppressions see through the driver's frames.
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
+# Mesa's and SDL's own allocations outlive the process on purpose. (No slow
+# unwinding on malloc: libgcc's unwinder allocates, and can deadlock in it.)
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
