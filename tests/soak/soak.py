@@ -7,7 +7,7 @@ Starts PROGRAM from the runnable folder (VELMORA_RUN_DIR), samples its
 resident memory (VmRSS) every few seconds, checks now and then that the
 window still shows a fresh rendered frame, and ends it with Escape. Prints
 the memory at start and end, its maximum and the slope of a least-squares
-line over the samples after the first minute (the driver's caches fill
+line over the second half of the run (the driver's caches fill
 while the first frames are drawn). Exit status 0 when the program kept
 drawing, ended normally on Escape and its memory stayed flat."""
 
@@ -104,14 +104,18 @@ def main():
     if "ERROR: AddressSanitizer" in stderr or "runtime error:" in stderr:
         problems.append("sanitizer report on stderr:\n" + stderr[-4000:])
 
-    warm = [(t, m) for t, m in samples if t >= 60.0] or samples
+    # The driver's caches and the rasteriser threads' heaps fill for the
+    # first minutes: a leak is growth that goes on, so the slope is taken
+    # over the second half of the run (and never the first minute).
+    settled = max(60.0, samples[-1][0] / 2) if samples else 0.0
+    warm = [(t, m) for t, m in samples if t >= settled] or samples
     slope = slope_per_minute(warm)
     rss = [m for _, m in samples]
     print("%s: %.1f min, %d samples, %d pictures checked" %
           (args.program, (samples[-1][0] if samples else 0) / 60.0, len(samples), pictures))
     if rss:
-        print("%s: VmRSS start %d kB, after warm-up %d kB, end %d kB, max %d kB, "
-              "slope after warm-up %.2f kB/min" %
+        print("%s: VmRSS start %d kB, at half time %d kB, end %d kB, max %d kB, "
+              "slope over the second half %.2f kB/min" %
               (args.program, rss[0], warm[0][1], rss[-1], max(rss), slope))
     if slope > FLAT_SLOPE_KB_PER_MIN:
         problems.append("memory grows by %.1f kB per minute" % slope)
