@@ -68,10 +68,10 @@ uint8_t pixelIndex(int32_t x, int32_t y) {
         // Half vector between the light and the viewer at (0, 0, 1).
         const double hx = lx, hy = ly, hz = lz + 1.0;
         const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-        double spec = (dx * hx + dy * hy + nz * hz) / hl;
-        if (spec < 0.0) spec = 0.0;
-        for (int i = 0; i < 5; ++i) spec *= spec;  // a power of 32
-        if (spec > 0.45) return 13;
+        double specular = (dx * hx + dy * hy + nz * hz) / hl;
+        if (specular < 0.0) specular = 0.0;
+        for (int i = 0; i < 5; ++i) specular *= specular;  // a power of 32
+        if (specular > 0.45) return 13;
         const double level = (0.10 + 0.90 * diffuse) * ballShades + (bayer[y % 4][x % 4] + 0.5) / 16.0 - 0.5;
         int32_t shade = int32_t(std::floor(level));
         if (shade < 0) shade = 0;
