@@ -21,8 +21,16 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 echo "== tests: Linux build, every tier"
 scripts/with-xvfb.sh ctest --test-dir build/linux-debug --output-on-failure -j "$jobs" || status=1
-echo "== tests: sanitizer build, unit, shell and gl tiers"
+echo "== tests: sanitizer build, unit, shell, gl and soak tiers"
 scripts/with-xvfb.sh ctest --test-dir build/linux-asan --output-on-failure -j "$jobs" -LE e2e || status=1
+# The sanitizer build's own executables, end to end. Leak checking is off
+# here only: the driver is unloaded at exit, so LeakSanitizer can neither
+# name nor suppress what it kept. The tiers above check leaks of the real
+# scenes through the real shell with the driver kept loaded. (The scripts
+# that run the Windows build alone ran above.)
+echo "== tests: sanitizer build, end to end"
+ASAN_OPTIONS=detect_leaks=0 scripts/with-xvfb.sh ctest --test-dir build/linux-asan \
+  --output-on-failure -j "$jobs" -L e2e -E 'e2e[.]test_(shell_wine|wine_extensions)' || status=1
 echo "== benchmarks, briefly (they assert no timing)"; bench/run.sh --brief --build-dir build/linux-debug || status=1
 
 if [[ -x tests/fuzz/run.sh ]]; then
