@@ -1,6 +1,7 @@
 // The decoder against BMP files that nobody on this team wrote, checked
 // pixel for pixel against Debian's ImageMagick.
 #include "framework/resources/dib_image.h"
+#include "support/read_all.h"
 
 #include <gtest/gtest.h>
 
@@ -99,17 +100,6 @@ const CorpusCase corpus[] = {
 
 std::string corpusPath(const char* file) {
     return std::string(VELMORA_BMPSUITE) + "/" + file;
-}
-
-std::vector<unsigned char> readAll(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return bytes;
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    return bytes;
 }
 
 // ImageMagick's rendering as 8-bit RGB, top row first; empty if it failed.
