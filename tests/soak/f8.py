@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
-from soak import ESCAPE_EXIT_CODE, vm_rss_kb  # noqa: E402
+from soak import ESCAPE_EXIT_CODE, report, vm_rss_kb  # noqa: E402
 
 OVERLAY_BOX = (640 - 256, 480 - 256, 640, 480)
 # Above this many kB per switch (after the first ten) memory is not flat.
@@ -174,9 +174,7 @@ def main():
           % (args.program, 4 + last // 10))
     if per_switch > FLAT_KB_PER_SWITCH:
         problems.append("memory grows by %.1f kB per switch" % per_switch)
-    for problem in problems:
-        print("%s: PROBLEM: %s" % (args.program, problem))
-    return 1 if problems else 0
+    return report(args.program, problems)
 
 
 if __name__ == "__main__":

@@ -119,8 +119,13 @@ def main():
               (args.program, rss[0], warm[0][1], rss[-1], max(rss), slope))
     if slope > FLAT_SLOPE_KB_PER_MIN:
         problems.append("memory grows by %.1f kB per minute" % slope)
+    return report(args.program, problems)
+
+
+def report(program, problems):
+    """Prints each problem; the exit status: 1 if there was any."""
     for problem in problems:
-        print("%s: PROBLEM: %s" % (args.program, problem))
+        print("%s: PROBLEM: %s" % (program, problem))
     return 1 if problems else 0
 
 

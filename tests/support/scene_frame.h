@@ -201,6 +201,17 @@ inline ProgramQueries programQueries() {
         reinterpret_cast<PFNGLGETPROGRAMIVARBPROC>(wglGetProcAddress("glGetProgramivARB"))};
 }
 
+// Expects program.env[index] of the target to hold the point (x, y, z, 1).
+inline void expectEnvPoint(const ProgramQueries& q, GLenum target, GLuint index,
+                           const Vector3& point) {
+    float p[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    q.getEnvParameter(target, index, p);
+    EXPECT_EQ(p[0], point.x) << "env " << index;
+    EXPECT_EQ(p[1], point.y) << "env " << index;
+    EXPECT_EQ(p[2], point.z) << "env " << index;
+    EXPECT_EQ(p[3], 1.0f) << "env " << index;
+}
+
 inline GLint textureBinding(GLenum unit) {
     glExtensions.glActiveTextureARB(unit);
     GLint name = -1;

@@ -93,13 +93,9 @@ TEST_F(Dot3Scene, PassLeavesTheCombinerRestoredForTheOverlay) {
         EXPECT_EQ(envOf(GL_TEXTURE_ENV_MODE), GL_MODULATE);
         glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
 
-        float p[4];
-        q.getEnvParameter(GL_VERTEX_PROGRAM_ARB, 1, p);
-        EXPECT_EQ(p[0], c.light.x);
-        EXPECT_EQ(p[1], c.light.y);
-        EXPECT_EQ(p[2], c.light.z);
-        EXPECT_EQ(p[3], 1.0f);
+        expectEnvPoint(q, GL_VERTEX_PROGRAM_ARB, 1, c.light);
         // The eye is not handed over.
+        float p[4];
         q.getEnvParameter(GL_VERTEX_PROGRAM_ARB, 2, p);
         EXPECT_NE(p[0], 9.0f);
     }

@@ -106,16 +106,8 @@ TEST_F(PhongScene, PassSetsItsParametersAndLeavesBlendingAndDepthAsFound) {
                 EXPECT_EQ(p[k], fragment[i][k]) << "fragment env " << i << "[" << k << "]";
             }
         }
-        q.getEnvParameter(GL_VERTEX_PROGRAM_ARB, 1, p);
-        EXPECT_EQ(p[0], c.light.x);
-        EXPECT_EQ(p[1], c.light.y);
-        EXPECT_EQ(p[2], c.light.z);
-        EXPECT_EQ(p[3], 1.0f);
-        q.getEnvParameter(GL_VERTEX_PROGRAM_ARB, 2, p);
-        EXPECT_EQ(p[0], c.eye.x);
-        EXPECT_EQ(p[1], c.eye.y);
-        EXPECT_EQ(p[2], c.eye.z);
-        EXPECT_EQ(p[3], 1.0f);
+        expectEnvPoint(q, GL_VERTEX_PROGRAM_ARB, 1, c.light);
+        expectEnvPoint(q, GL_VERTEX_PROGRAM_ARB, 2, c.eye);
 
         // The maps stay bound, and no unit's 2D texturing was switched on.
         EXPECT_EQ(textureBinding(GL_TEXTURE0_ARB), static_cast<GLint>(baseMap->id - 1));
