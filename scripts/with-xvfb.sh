@@ -4,17 +4,20 @@ set -euo pipefail
 size=640x480
 if [[ ${1:-} == -s ]]; then size=$2; shift 2; fi
 
-display=""
-for n in $(seq 90 189); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
-done
-[[ -n $display ]] || { echo "with-xvfb: no free display" >&2; exit 1; }
-
-Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+# Xvfb chooses a free display number itself and writes it to the file once it
+# accepts connections, so runs started side by side never share a server.
+number_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null || true' EXIT
+trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null || true; rm -f "$number_file"' EXIT
+display=""
 for _ in $(seq 100); do
-  if xdpyinfo -display ":$display" >/dev/null 2>&1; then break; fi
+  if [[ -s $number_file && $(tail -c1 "$number_file" | wc -l) -eq 1 ]]; then
+    display=$(tr -dc 0-9 <"$number_file")
+    break
+  fi
+  kill -0 $xvfb_pid 2>/dev/null || break
   sleep 0.1
 done
+[[ -n $display ]] || { echo "with-xvfb: Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$display" "$@"

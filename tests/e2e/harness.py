@@ -9,6 +9,7 @@ import ctypes.util
 import io
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -50,27 +51,36 @@ class Display:
         self.process = None
 
     def __enter__(self):
-        for number in range(200, 400):
-            if not os.path.exists("/tmp/.X%d-lock" % number) and \
-                    not os.path.exists("/tmp/.X11-unix/X%d" % number):
-                self.number = number
-                break
-        else:
-            raise RuntimeError("no free X display number")
-        self.process = subprocess.Popen(
-            ["Xvfb", ":%d" % self.number, "-screen", "0", "%dx%dx24" % self.size,
-             "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            if subprocess.call(["xdpyinfo", "-display", self.name],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
-                return self
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.1)
+        # Xvfb picks the first free display number itself and reports it once it
+        # accepts connections: choosing a number here would race with the tests
+        # running beside this one (both see the number free, one server fails to
+        # start, and both tests talk to the other's server until it goes away).
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 "%dx%dx24" % self.size, "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            reported = b""
+            deadline = time.time() + 10
+            while not reported.endswith(b"\n") and time.time() < deadline:
+                ready, _, _ = select.select([read_end], [], [], 0.1)
+                if ready:
+                    chunk = os.read(read_end, 32)
+                    if not chunk:
+                        break
+                    reported += chunk
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        if reported.strip().isdigit():
+            self.number = int(reported)
+            return self
         self.__exit__(None, None, None)
-        raise RuntimeError("Xvfb on %s did not start" % self.name)
+        raise RuntimeError("Xvfb did not start")
 
     def __exit__(self, *exc):
         if self.process and self.process.poll() is None:
