@@ -6,6 +6,7 @@ screenshots taken with ImageMagick."""
 
 import ctypes
 import ctypes.util
+import fcntl
 import io
 import os
 import re
@@ -250,13 +251,11 @@ class Program:
     def __init__(self, display, name, windows=False, extra_env=None):
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
-        self.wine_env = None
+        self.wine = None
         if windows:
             run_dir = windows_run_dir()
-            ensure_wineprefix(display)
-            env = display.env({"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all",
-                               "WINEDLLOVERRIDES": "mscoree,mshtml="})
-            self.wine_env = env
+            self.wine = WineSession(display)
+            env = self.wine.__enter__()
             args = ["wine", os.path.join(run_dir, name + ".exe")]
         else:
             run_dir = linux_run_dir()
@@ -264,8 +263,13 @@ class Program:
             args = [os.path.join(run_dir, name)]
         if extra_env:
             env.update(extra_env)
-        self.process = subprocess.Popen(args, cwd=run_dir, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+        try:
+            self.process = subprocess.Popen(args, cwd=run_dir, env=env,
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+        except BaseException:
+            if self.wine is not None:
+                self.wine.__exit__(None, None, None)
+            raise
 
     def __enter__(self):
         return self
@@ -294,32 +298,52 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        if self.wine_env is not None:
-            end_wineserver(self.wine_env)
-            self.wine_env = None
+        if self.wine is not None:
+            self.wine.__exit__(None, None, None)
+            self.wine = None
 
     def stderr(self):
         self.stderr_file.seek(0)
         return self.stderr_file.read().decode("utf-8", "replace")
 
 
-def end_wineserver(env):
-    """Ends the prefix's wineserver and what still runs under it. It outlives
-    its last program for a while and keeps the screen it was started on: the
-    next run, on a screen of its own, must start a fresh one."""
-    subprocess.run(["wineserver", "-k"], env=env, timeout=60, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+class WineSession:
+    """The shared Wine prefix, held by one run at a time: across test scripts
+    and across test runs of different build trees, which no test scheduler
+    sees together. Entering yields the environment for Wine on the display;
+    leaving ends the prefix's wineserver and what still runs under it (it
+    outlives its last program for a while and keeps the screen it was started
+    on: the next run, on a screen of its own, must start a fresh one)."""
 
+    def __init__(self, display):
+        self.env = display.env({"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all",
+                                "WINEDLLOVERRIDES": "mscoree,mshtml="})
+        self.lock = None
 
-def ensure_wineprefix(display):
-    """Creates the Wine prefix once; later runs reuse it."""
-    if os.path.exists(os.path.join(WINEPREFIX, "system.reg")):
-        return
-    env = display.env({"WINEPREFIX": WINEPREFIX, "WINEDEBUG": "-all",
-                       "WINEDLLOVERRIDES": "mscoree,mshtml="})
-    subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=300)
-    subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+    def __enter__(self):
+        self.lock = open(WINEPREFIX + ".lock", "a")
+        fcntl.flock(self.lock, fcntl.LOCK_EX)
+        try:
+            if not os.path.exists(os.path.join(WINEPREFIX, "system.reg")):
+                subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=300)
+                subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self.env
+
+    def __exit__(self, *exc):
+        if self.lock is None:
+            return False
+        try:
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=60,
+                           stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+        finally:
+            self.lock.close()
+            self.lock = None
+        return False
 
 
 # libX11 through ctypes --------------------------------------------------

@@ -32,14 +32,9 @@ class WineExtensionCheck(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, True)
 
     def run_check(self, display):
-        harness.ensure_wineprefix(display)
-        env = display.env({"WINEPREFIX": harness.WINEPREFIX, "WINEDEBUG": "-all",
-                           "WINEDLLOVERRIDES": "mscoree,mshtml="})
-        try:
+        with harness.WineSession(display) as env:
             result = subprocess.run(["wine", self.check], cwd=self.work, env=env,
                                     capture_output=True, timeout=300)
-        finally:
-            harness.end_wineserver(env)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         values = {}
         for line in result.stdout.decode("latin-1").splitlines():
