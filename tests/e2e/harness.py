@@ -248,7 +248,11 @@ class Display:
 class Program:
     """One run of an executable, with its standard error kept."""
 
-    def __init__(self, display, name, windows=False, extra_env=None):
+    def __init__(self, display, name, windows=False, extra_env=None, writes=()):
+        """`writes` names files of the run folder that this run must write
+        itself: they are removed just before it starts (under Wine, once the
+        prefix is held, since the Windows build's folder is shared by every
+        test run)."""
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
         self.wine = None
@@ -264,6 +268,9 @@ class Program:
         if extra_env:
             env.update(extra_env)
         try:
+            for path in writes:
+                if os.path.exists(os.path.join(run_dir, path)):
+                    os.remove(os.path.join(run_dir, path))
             self.process = subprocess.Popen(args, cwd=run_dir, env=env,
                                             stdout=subprocess.DEVNULL, stderr=self.stderr_file)
         except BaseException:

@@ -55,10 +55,9 @@ class SceneRun:
         # The native window has none, and the screen's own mode is full screen.
         size = (800, 600) if self.windows else (640, 480)
         self.display = harness.Display(*size).__enter__()
-        if os.path.exists(self.report):
-            os.remove(self.report)
         self.program = harness.Program(self.display, self.name, windows=self.windows,
-                                       extra_env={"VELMORA_MESSAGE_BOXES": "stderr"})
+                                       extra_env={"VELMORA_MESSAGE_BOXES": "stderr"},
+                                       writes=[os.path.basename(self.report)])
         self.window = self.display.wait_for_window(harness.WINDOW_NAME, timeout=60,
                                                    program=self.program)
         self.display.focus(self.window)
@@ -85,6 +84,7 @@ class SceneRun:
                     if self.display.geometry(window)["map_state"] == "IsViewable":
                         time.sleep(2.0)
                         if not self.display.find_windows(QUESTION_CAPTION):
+                            self.display.wait_for_drawing(window, program=self.program)
                             return window
                 except RuntimeError:
                     pass

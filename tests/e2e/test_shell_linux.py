@@ -28,6 +28,7 @@ class WindowedRun(unittest.TestCase):
                 problem = harness.frame_problem(display.screenshot(window))
                 self.assertIsNone(problem, problem)
 
+                display.wait_for_drawing(window, program=run)
                 display.press("Escape", window)
                 self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
@@ -52,6 +53,7 @@ class FullScreenSwitch(unittest.TestCase):
                               geometry["height"]), (0, 0, 640, 480))
             self.assertTrue(full, "the cursor stays visible in full screen")
 
+            display.wait_for_drawing(window, program=run)
             display.press("F8", window)
             self.assertFalse(self.wait_for_cursor(display, hidden=False),
                              "the cursor stays hidden after leaving full screen")
@@ -60,6 +62,7 @@ class FullScreenSwitch(unittest.TestCase):
             self.assertEqual((geometry["width"], geometry["height"]), (640, 480))
             self.assertNotIn(QUESTION, run.stderr())
 
+            display.wait_for_drawing(window, program=run)
             display.press("Escape", window)
             self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 

@@ -32,6 +32,7 @@ class WindowsBuildUnderWine(unittest.TestCase):
                 problem = harness.frame_problem(display.screenshot(client))
                 self.assertIsNone(problem, problem)
 
+                display.wait_for_drawing(window, program=run)
                 display.press("Escape", window)
                 self.assertEqual(run.wait(60), ESCAPE_EXIT_CODE, run.stderr())
 

@@ -88,10 +88,9 @@ class ProgramsWriteTheReport(unittest.TestCase):
     def check_program(self, name, windows):
         run_dir = harness.windows_run_dir() if windows else harness.linux_run_dir()
         path = os.path.join(run_dir, "extension.txt")
-        if os.path.exists(path):
-            os.remove(path)
         with harness.Display() as display:
-            with harness.Program(display, name, windows=windows) as program:
+            with harness.Program(display, name, windows=windows,
+                                 writes=[os.path.basename(path)]) as program:
                 report = self.wait_for_report(program, path)
         text = report.decode("latin-1")
         self.assertIn("GL_ARB_vertex_program", text)
