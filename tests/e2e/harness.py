@@ -216,10 +216,15 @@ class Display:
     def key_up(self, key):
         self.run("xdotool", "keyup", key)
 
-    def press(self, key, window=None, hold=0.4):
+    def press(self, key, window=None, hold=0.4, program=None):
         """Presses and releases a key, held long enough for the program to see
         the key down on its own (a press whose release waits in the same pass
-        has no effect by design), and shorter than the auto-repeat delay."""
+        has no effect by design), and shorter than the auto-repeat delay.
+        Given the program, first waits until the window shows changing frames:
+        a window just made can take longer for its first frames than the key
+        is held."""
+        if program is not None:
+            self.wait_for_drawing(window, program=program)
         if window is not None:
             self.focus(window)
         self.key_down(key)

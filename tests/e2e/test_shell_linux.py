@@ -28,8 +28,7 @@ class WindowedRun(unittest.TestCase):
                 problem = harness.frame_problem(display.screenshot(window))
                 self.assertIsNone(problem, problem)
 
-                display.wait_for_drawing(window, program=run)
-                display.press("Escape", window)
+                display.press("Escape", window, program=run)
                 self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
     def test_close_box_ends_with_zero(self):
@@ -44,8 +43,7 @@ class FullScreenSwitch(unittest.TestCase):
     def test_switch_on_a_screen_with_the_mode(self):
         with Display(640, 480) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)
-            display.wait_for_drawing(window, program=run)
-            display.press("F8", window)
+            display.press("F8", window, program=run)
             full = self.wait_for_cursor(display, hidden=True)
             window = display.wait_for_window(WINDOW_NAME, program=run)
             geometry = display.geometry(window)
@@ -53,8 +51,7 @@ class FullScreenSwitch(unittest.TestCase):
                               geometry["height"]), (0, 0, 640, 480))
             self.assertTrue(full, "the cursor stays visible in full screen")
 
-            display.wait_for_drawing(window, program=run)
-            display.press("F8", window)
+            display.press("F8", window, program=run)
             self.assertFalse(self.wait_for_cursor(display, hidden=False),
                              "the cursor stays hidden after leaving full screen")
             window = display.wait_for_window(WINDOW_NAME, program=run)
@@ -62,15 +59,13 @@ class FullScreenSwitch(unittest.TestCase):
             self.assertEqual((geometry["width"], geometry["height"]), (640, 480))
             self.assertNotIn(QUESTION, run.stderr())
 
-            display.wait_for_drawing(window, program=run)
-            display.press("Escape", window)
+            display.press("Escape", window, program=run)
             self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
     def test_no_mode_asks_yes_goes_on_windowed_no_ends_with_zero(self):
         with Display(1024, 768) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)
-            display.wait_for_drawing(window, program=run)
-            display.press("F8", window)
+            display.press("F8", window, program=run)
             box = display.wait_for_window(QUESTION_CAPTION, program=run)
             self.assertEqual(display.window_name(box), QUESTION_CAPTION)
             self.assertIn("[%s] %s" % (QUESTION_CAPTION, QUESTION), run.stderr())
@@ -83,8 +78,7 @@ class FullScreenSwitch(unittest.TestCase):
             self.assertFalse(run.exited())
 
             # The next F8 tries again; this time the answer is No.
-            display.wait_for_drawing(window, program=run)
-            display.press("F8", window)
+            display.press("F8", window, program=run)
             box = display.wait_for_window(QUESTION_CAPTION, program=run)
             display.press("Escape", box)  # No
             self.assertEqual(run.wait(), 0, run.stderr())

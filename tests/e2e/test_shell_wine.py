@@ -32,8 +32,7 @@ class WindowsBuildUnderWine(unittest.TestCase):
                 problem = harness.frame_problem(display.screenshot(client))
                 self.assertIsNone(problem, problem)
 
-                display.wait_for_drawing(window, program=run)
-                display.press("Escape", window)
+                display.press("Escape", window, program=run)
                 self.assertEqual(run.wait(60), ESCAPE_EXIT_CODE, run.stderr())
 
     def test_close_box_ends_with_zero(self):
