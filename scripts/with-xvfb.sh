@@ -5,9 +5,11 @@ size=640x480
 if [[ ${1:-} == -s ]]; then size=$2; shift 2; fi
 
 # Xvfb chooses a free display number itself and writes it to the file once it
-# accepts connections, so runs started side by side never share a server.
+# accepts connections, so runs started side by side never share a server. It
+# does not reset when its last client leaves: a client connecting then can be
+# turned away.
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null || true; rm -f "$number_file"' EXIT
 display=""

@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -32,6 +34,20 @@ WindowClassRecord* findClass(const char* name) {
     return nullptr;
 }
 
+// Without a display SDL falls back to drivers that draw nowhere; a program
+// started there would run unseen for ever. They count only when asked for.
+bool showsWindows() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) {
+        return false;
+    }
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) {
+        return true;
+    }
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return requested && std::strstr(requested, driver) != nullptr;
+}
+
 void shutDownVideo() {
     // Leaving a changed display mode behind would outlive the process.
     SDL_Quit();
@@ -49,8 +65,16 @@ bool ensureVideo() {
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (videoReady && !showsWindows()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoReady = false;
+            SDL_SetError("no display to show windows on");
+        }
         if (videoReady) {
             std::atexit(shutDownVideo);
+        } else {
+            std::fprintf(stderr, "(no window can be opened: %s)\n", SDL_GetError());
+            std::fflush(stderr);
         }
     }
     return videoReady;

@@ -56,11 +56,13 @@ class Display:
         # accepts connections: choosing a number here would race with the tests
         # running beside this one (both see the number free, one server fails to
         # start, and both tests talk to the other's server until it goes away).
+        # No reset when the last client leaves: the X tools come and go, and a
+        # program connecting during a reset can be refused.
         read_end, write_end = os.pipe()
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 "%dx%dx24" % self.size, "-nolisten", "tcp"],
+                 "%dx%dx24" % self.size, "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
             os.close(write_end)
             write_end = None

@@ -1,7 +1,9 @@
 """The shell of the Linux build, driven from outside on Xvfb: the window,
-Escape and the close box, and the full-screen switch with and without a
-display mode to switch to."""
+Escape and the close box, no display at all, and the full-screen switch with
+and without a display mode to switch to."""
 
+import os
+import subprocess
 import time
 import unittest
 
@@ -36,6 +38,18 @@ class WindowedRun(unittest.TestCase):
             window = display.wait_for_window(WINDOW_NAME, program=run)
             display.close_window(window)
             self.assertEqual(run.wait(), 0, run.stderr())
+
+    def test_without_a_display_no_window_is_made_and_it_ends_with_one(self):
+        # With no display SDL would fall back to drawing nowhere, and the
+        # program would run unseen until killed.
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+            env.pop(name, None)
+        result = subprocess.run([os.path.join(harness.linux_run_dir(), "phongdemo")],
+                                cwd=harness.linux_run_dir(), env=env, capture_output=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"(no window can be opened: ", result.stderr)
 
 
 class FullScreenSwitch(unittest.TestCase):
