@@ -57,7 +57,7 @@ class Display:
         # running beside this one (both see the number free, one server fails to
         # start, and both tests talk to the other's server until it goes away).
         # No reset when the last client leaves: the X tools come and go, and a
-        # program connecting during a reset can be refused.
+        # program connecting during a reset may be turned away.
         read_end, write_end = os.pipe()
         try:
             self.process = subprocess.Popen(
