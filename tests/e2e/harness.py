@@ -252,37 +252,42 @@ class Display:
 
 
 class Program:
-    """One run of an executable, with its standard error kept."""
+    """One run of an executable, with its standard error kept. Each run works
+    in a folder of its own that links to the runnable folder's data/ and
+    programs/: what a run writes there (extension.txt) is its own, whatever
+    runs beside it, and a file found there was written by this run."""
 
-    def __init__(self, display, name, windows=False, extra_env=None, writes=()):
-        """`writes` names files of the run folder that this run must write
-        itself: they are removed just before it starts (under Wine, once the
-        prefix is held, since the Windows build's folder is shared by every
-        test run)."""
+    def __init__(self, display, name, windows=False, extra_env=None):
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
         self.wine = None
         if windows:
             run_dir = windows_run_dir()
-            self.wine = WineSession(display)
-            env = self.wine.__enter__()
-            args = ["wine", os.path.join(run_dir, name + ".exe")]
         else:
             run_dir = linux_run_dir()
+        self.work_dir = tempfile.mkdtemp(prefix="velmora-run-")
+        for folder in ("data", "programs"):
+            os.symlink(os.path.join(os.path.abspath(run_dir), folder),
+                       os.path.join(self.work_dir, folder))
+        if windows:
+            self.wine = WineSession(display)
+            env = self.wine.__enter__()
+            args = ["wine", os.path.join(os.path.abspath(run_dir), name + ".exe")]
+        else:
             env = display.env()
-            args = [os.path.join(run_dir, name)]
+            args = [os.path.join(os.path.abspath(run_dir), name)]
         if extra_env:
             env.update(extra_env)
         try:
-            for path in writes:
-                if os.path.exists(os.path.join(run_dir, path)):
-                    os.remove(os.path.join(run_dir, path))
-            self.process = subprocess.Popen(args, cwd=run_dir, env=env,
+            self.process = subprocess.Popen(args, cwd=self.work_dir, env=env,
                                             stdout=subprocess.DEVNULL, stderr=self.stderr_file)
         except BaseException:
-            if self.wine is not None:
-                self.wine.__exit__(None, None, None)
+            self._release()
             raise
+
+    def path(self, name):
+        """A file of this run's working folder."""
+        return os.path.join(self.work_dir, name)
 
     def __enter__(self):
         return self
@@ -311,9 +316,15 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self._release()
+
+    def _release(self):
         if self.wine is not None:
             self.wine.__exit__(None, None, None)
             self.wine = None
+        if self.work_dir is not None:
+            shutil.rmtree(self.work_dir, True)
+            self.work_dir = None
 
     def stderr(self):
         self.stderr_file.seek(0)

@@ -46,8 +46,6 @@ class SceneRun:
         self.test = test
         self.name = program
         self.windows = windows
-        run_dir = harness.windows_run_dir() if windows else harness.linux_run_dir()
-        self.report = os.path.join(run_dir, "extension.txt")
 
     def __enter__(self):
         # Under Wine the window has a frame: a larger screen lets it keep its
@@ -56,8 +54,8 @@ class SceneRun:
         size = (800, 600) if self.windows else (640, 480)
         self.display = harness.Display(*size).__enter__()
         self.program = harness.Program(self.display, self.name, windows=self.windows,
-                                       extra_env={"VELMORA_MESSAGE_BOXES": "stderr"},
-                                       writes=[os.path.basename(self.report)])
+                                       extra_env={"VELMORA_MESSAGE_BOXES": "stderr"})
+        self.report = self.program.path("extension.txt")
         self.window = self.display.wait_for_window(harness.WINDOW_NAME, timeout=60,
                                                    program=self.program)
         self.display.focus(self.window)

@@ -86,12 +86,9 @@ class ProgramsWriteTheReport(unittest.TestCase):
         self.fail("no report; exit %r, stderr:\n%s" % (program.returncode(), program.stderr()))
 
     def check_program(self, name, windows):
-        run_dir = harness.windows_run_dir() if windows else harness.linux_run_dir()
-        path = os.path.join(run_dir, "extension.txt")
         with harness.Display() as display:
-            with harness.Program(display, name, windows=windows,
-                                 writes=[os.path.basename(path)]) as program:
-                report = self.wait_for_report(program, path)
+            with harness.Program(display, name, windows=windows) as program:
+                report = self.wait_for_report(program, program.path("extension.txt"))
         text = report.decode("latin-1")
         self.assertIn("GL_ARB_vertex_program", text)
         self.assertNotIn("\0", text)
