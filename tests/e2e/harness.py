@@ -261,24 +261,20 @@ class Program:
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
         self.wine = None
-        if windows:
-            run_dir = windows_run_dir()
-        else:
-            run_dir = linux_run_dir()
+        run_dir = os.path.abspath(windows_run_dir() if windows else linux_run_dir())
         self.work_dir = tempfile.mkdtemp(prefix="velmora-run-")
-        for folder in ("data", "programs"):
-            os.symlink(os.path.join(os.path.abspath(run_dir), folder),
-                       os.path.join(self.work_dir, folder))
-        if windows:
-            self.wine = WineSession(display)
-            env = self.wine.__enter__()
-            args = ["wine", os.path.join(os.path.abspath(run_dir), name + ".exe")]
-        else:
-            env = display.env()
-            args = [os.path.join(os.path.abspath(run_dir), name)]
-        if extra_env:
-            env.update(extra_env)
         try:
+            for folder in ("data", "programs"):
+                os.symlink(os.path.join(run_dir, folder), self.path(folder))
+            if windows:
+                self.wine = WineSession(display)
+                env = self.wine.__enter__()
+                args = ["wine", os.path.join(run_dir, name + ".exe")]
+            else:
+                env = display.env()
+                args = [os.path.join(run_dir, name)]
+            if extra_env:
+                env.update(extra_env)
             self.process = subprocess.Popen(args, cwd=self.work_dir, env=env,
                                             stdout=subprocess.DEVNULL, stderr=self.stderr_file)
         except BaseException:
