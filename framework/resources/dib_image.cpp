@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/win32.h"
-
 namespace {
 
 // Compression kinds of the 40-byte header.
@@ -393,24 +391,6 @@ void formatDibMessage(DibStatus status, const char* path, char* buffer, size_t s
         std::snprintf(buffer, size, "Out of memory.");
         break;
     }
-}
-
-DibImage* loadDibImage(const char* path) {
-    DibImage* image = nullptr;
-    const DibStatus status = readDibFile(path, &image);
-    if (status == DibStatus::ok) return image;
-    char fixed[256];
-    const size_t needed = std::strlen(path) + 32;
-    char* text = needed <= sizeof fixed ? fixed : static_cast<char*>(std::malloc(needed));
-    if (text == nullptr) {
-        // Without room for the path the box still names the failure.
-        MessageBoxA(GetFocus(), "Out of memory.", "Error", MB_OK);
-        return nullptr;
-    }
-    formatDibMessage(status, path, text, needed <= sizeof fixed ? sizeof fixed : needed);
-    MessageBoxA(GetFocus(), text, "Error", MB_OK);
-    if (text != fixed) std::free(text);
-    return nullptr;
 }
 
 void freeDibImage(DibImage* image) {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/resources/gpu_program.h"
+#include "framework/resources/text_file.h"
 
 namespace {
 
