@@ -72,33 +72,19 @@ int main() {
     std::printf("hasWGLString=%d\n", wgl ? 1 : 0);
 
     const GLExtensions& e = glExtensions;
-    const struct {
-        const char* name;
-        bool value;
-    } flags[] = {
-        {"hasATIVertexArrayObject", e.hasATIVertexArrayObject},
-        {"hasATIElementArray", e.hasATIElementArray},
-        {"hasARBVertexProgram", e.hasARBVertexProgram},
-        {"hasARBFragmentProgram", e.hasARBFragmentProgram},
-        {"hasS3TCTextureCompression", e.hasS3TCTextureCompression},
-        {"hasNVVertexArrayRange", e.hasNVVertexArrayRange},
-        {"hasNVVertexProgram", e.hasNVVertexProgram},
-        {"hasEXTPointParameters", e.hasEXTPointParameters},
-        {"hasEXTCompiledVertexArray", e.hasEXTCompiledVertexArray},
-        {"hasEXTMultiDrawArrays", e.hasEXTMultiDrawArrays},
-        {"hasNVOcclusionQuery", e.hasNVOcclusionQuery},
-        {"hasEXTBlendMinmax", e.hasEXTBlendMinmax},
-        {"hasARBMultitexture", e.hasARBMultitexture},
-        {"hasWGLARBPbuffer", e.hasWGLARBPbuffer},
-        {"hasWGLARBPixelFormat", e.hasWGLARBPixelFormat},
-        {"hasWGLARBRenderTexture", e.hasWGLARBRenderTexture},
-        {"hasSGISGenerateMipmap", e.hasSGISGenerateMipmap},
-        {"hasATIDrawBuffers", e.hasATIDrawBuffers},
-        {"hasEXTTextureEnvDot3", e.hasEXTTextureEnvDot3},
-    };
-    for (const auto& flag : flags) {
-        std::printf("%s=%d\n", flag.name, flag.value ? 1 : 0);
-    }
+#define PRINT_FLAG(name) std::printf(#name "=%d\n", e.name ? 1 : 0);
+    VELMORA_EXTENSION_FLAGS(PRINT_FLAG)
+#undef PRINT_FLAG
+    // The tests themselves, one "test=string text [secondText] flag" a line,
+    // for the check of every flag against the driver's strings.
+#define PRINT_TEST(string, text, secondText, flag, entries) \
+    std::printf("test=%s %s %s %s\n", #string, text, secondText ? secondText : "-", #flag);
+#define SKIP_UNIT_TEST(string, text, secondText, entries)
+#define NO_ENTRY(type, name)
+    VELMORA_EXTENSION_TESTS(PRINT_TEST, SKIP_UNIT_TEST, NO_ENTRY)
+#undef NO_ENTRY
+#undef SKIP_UNIT_TEST
+#undef PRINT_TEST
     std::printf("maxTextureUnits=%d\n", static_cast<int>(e.maxTextureUnits));
     std::printf("wglChoosePixelFormatARB=%d\n", e.wglChoosePixelFormatARB ? 1 : 0);
     std::printf("glProgramStringARB=%d\n", e.glProgramStringARB ? 1 : 0);
