@@ -8,11 +8,8 @@ import time
 import unittest
 
 import harness
-from harness import WINDOW_NAME, Display, Program
-
-QUESTION = "Vollbild Modus wird nicht unterstützt. Weiter im Fenster ?"
-QUESTION_CAPTION = "Velmora: OpenGL"
-ESCAPE_EXIT_CODE = 27  # the wParam of the last message taken: Escape's WM_KEYDOWN
+from harness import (ESCAPE_EXIT_CODE, QUESTION, QUESTION_CAPTION, WINDOW_NAME, Display,
+                     Program)
 
 
 class WindowedRun(unittest.TestCase):

@@ -14,8 +14,7 @@ HDC WINAPI GetDC(HWND window) {
     if (stepFails(Step::GetDC)) {
         return nullptr;
     }
-    if (!isLive(w, Kind::Window)) {
-        noteMisuse("GetDC", "window not alive", w);
+    if (!requireLive("GetDC", w, Kind::Window, "window not alive")) {
         return nullptr;
     }
     Window& win = state.windows[w];
@@ -53,8 +52,7 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
     if (stepFails(Step::ChoosePixelFormat)) {
         return 0;
     }
-    if (!isLive(d, Kind::DC)) {
-        noteMisuse("ChoosePixelFormat", "device context not alive", d);
+    if (!requireLive("ChoosePixelFormat", d, Kind::DC, "device context not alive")) {
         return 0;
     }
     return state.chosenFormat;
@@ -69,8 +67,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* desc
     if (stepFails(Step::SetPixelFormat)) {
         return FALSE;
     }
-    if (!isLive(d, Kind::DC)) {
-        noteMisuse("SetPixelFormat", "device context not alive", d);
+    if (!requireLive("SetPixelFormat", d, Kind::DC, "device context not alive")) {
         return FALSE;
     }
     // A window's pixel format can be set once.
@@ -85,8 +82,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* desc
 BOOL WINAPI SwapBuffers(HDC dc) {
     uintptr_t d = key(dc);
     record("SwapBuffers", {d});
-    if (!isLive(d, Kind::DC)) {
-        noteMisuse("SwapBuffers", "device context not alive", d);
+    if (!requireLive("SwapBuffers", d, Kind::DC, "device context not alive")) {
         return FALSE;
     }
     if (state.currentDC != d || state.currentContext == 0) {
@@ -141,8 +137,7 @@ BOOL WINAPI wglDeleteContext(HGLRC context) {
     if (stepFails(Step::DeleteContext)) {
         return FALSE;
     }
-    if (!isLive(c, Kind::Context)) {
-        noteMisuse("wglDeleteContext", "rendering context not alive", c);
+    if (!requireLive("wglDeleteContext", c, Kind::Context, "rendering context not alive")) {
         return FALSE;
     }
     if (state.currentContext == c) {

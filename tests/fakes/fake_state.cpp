@@ -37,6 +37,14 @@ void noteMisuse(const char* function, const char* what, uintptr_t h) {
     state.misuse.push_back(line);
 }
 
+bool requireLive(const char* function, uintptr_t h, Kind kind, const char* what) {
+    if (isLive(h, kind)) {
+        return true;
+    }
+    noteMisuse(function, what, h);
+    return false;
+}
+
 bool stepFails(Step step) {
     int n = ++state.stepCalls[step];
     auto it = state.failures.find(step);

@@ -98,6 +98,8 @@ uintptr_t newHandle(Kind kind);
 bool isLive(uintptr_t h, Kind kind);
 void record(const char* name, std::vector<uintptr_t> args, std::string text = std::string());
 void noteMisuse(const char* function, const char* what, uintptr_t h);
+// Whether h is a live handle of the kind; if not, the use is noted as misuse.
+bool requireLive(const char* function, uintptr_t h, Kind kind, const char* what);
 // Counts the call of a step and says whether the script makes it fail.
 bool stepFails(Step step);
 void countRelease(uintptr_t h);

@@ -143,8 +143,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 BOOL WINAPI ShowWindow(HWND window, int command) {
     uintptr_t w = key(window);
     record("ShowWindow", {w, static_cast<uintptr_t>(command)});
-    if (!isLive(w, Kind::Window)) {
-        noteMisuse("ShowWindow", "window not alive", w);
+    if (!requireLive("ShowWindow", w, Kind::Window, "window not alive")) {
         return FALSE;
     }
     Window& win = state.windows[w];
@@ -174,8 +173,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     if (stepFails(Step::DestroyWindow)) {
         return FALSE;
     }
-    if (!isLive(w, Kind::Window)) {
-        noteMisuse("DestroyWindow", "window not alive", w);
+    if (!requireLive("DestroyWindow", w, Kind::Window, "window not alive")) {
         return FALSE;
     }
     sendToWindow(w, WM_DESTROY, 0, 0);
@@ -217,8 +215,7 @@ HWND WINAPI GetFocus() {
 
 BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
     uintptr_t w = key(window);
-    if (!isLive(w, Kind::Window)) {
-        noteMisuse("GetClientRect", "window not alive", w);
+    if (!requireLive("GetClientRect", w, Kind::Window, "window not alive")) {
         return FALSE;
     }
     rect->left = 0;

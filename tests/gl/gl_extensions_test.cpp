@@ -10,6 +10,7 @@
 
 #include "framework/gl/gl_extensions.h"
 #include "support/read_all.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -22,18 +23,12 @@ std::string glString(GLenum name) {
 class DriverExtensions : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/gl-extensions-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.path().empty());
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
     }
-    void TearDown() override {
-        unlink("extension.txt");
-        ASSERT_EQ(chdir(previous), 0);
-        rmdir(folder.c_str());
-    }
-    std::string folder;
+    void TearDown() override { ASSERT_EQ(chdir(previous), 0); }
+    ScratchFolder folder;
     char previous[4096];
 };
 

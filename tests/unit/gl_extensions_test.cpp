@@ -16,6 +16,7 @@
 #include "framework/gl/extension_detection.h"
 #include "framework/gl/extension_table.h"
 #include "support/read_all.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -439,20 +440,14 @@ TEST(ExtensionDetection, LaterRunsOnlyAddFlagsAndRefreshWhatTheyFetch) {
 class ExtensionReport : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/extension-report-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        path = folder + "/extension.txt";
+        ASSERT_FALSE(scratch.path().empty());
         scriptedWglString = nullptr;
         wglStringAskedWith = nullptr;
     }
-    void TearDown() override {
-        std::remove(path.c_str());
-        rmdir(folder.c_str());
-    }
     std::optional<std::string> report() const { return readFileText(path); }
-    std::string folder;
-    std::string path;
+    ScratchFolder scratch;
+    const std::string folder = scratch.path();
+    const std::string path = scratch.file("extension.txt");
 };
 
 TEST_F(ExtensionReport, HoldsTheStringsBackToBackWithTheWglStringLast) {

@@ -18,6 +18,7 @@
 
 #include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -100,15 +101,9 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 
 class MeshTools : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("velmora_meshtools_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
+    ScratchFolder scratch;
+    const fs::path dir = scratch.path();
 };
 
 const fs::path kShipped = fs::path(VELMORA_SOURCE_DIR) / "data" / "tric";

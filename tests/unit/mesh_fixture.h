@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "support/scratch_folder.h"
+
 namespace fs = std::filesystem;
 
 // Bytes of the two file formats, built field by field.
@@ -50,14 +52,9 @@ inline Bytes smallCnd() {
 class MeshFiles : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("velmora_mesh_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        ASSERT_FALSE(scratch.path().empty());
         setenv("VELMORA_MESSAGE_BOXES", "stderr", 1);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string write(const std::string& name, const Bytes& bytes) {
         const fs::path path = dir / name;
@@ -67,5 +64,6 @@ protected:
     }
     std::string base(const std::string& name = "m") const { return (dir / name).string(); }
 
-    fs::path dir;
+    ScratchFolder scratch;
+    const fs::path dir = scratch.path();
 };

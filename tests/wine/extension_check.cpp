@@ -5,12 +5,9 @@
 #include <cstring>
 
 #include "framework/gl/gl_extensions.h"
+#include "support/test_window.h"
 
 namespace {
-
-LRESULT CALLBACK checkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 int fail(const char* step) {
     std::printf("failed=%s\n", step);
@@ -24,36 +21,9 @@ const char* orEmpty(const GLubyte* text) {
 }  // namespace
 
 int main() {
-    WNDCLASSA windowClass;
-    std::memset(&windowClass, 0, sizeof windowClass);
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = checkWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "ExtensionCheckClass";
-    if (!RegisterClassA(&windowClass)) {
-        return fail("RegisterClass");
-    }
-    HWND window = CreateWindowExA(0, "ExtensionCheckClass", "extension check", WS_POPUP, 0, 0, 64,
-                                  64, nullptr, nullptr, windowClass.hInstance, nullptr);
-    if (!window) {
-        return fail("CreateWindowEx");
-    }
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd;
-    std::memset(&pfd, 0, sizeof pfd);
-    pfd.nSize = sizeof pfd;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 32;
-    pfd.cDepthBits = 16;
-    const int format = ChoosePixelFormat(dc, &pfd);
-    if (!format || !SetPixelFormat(dc, format, &pfd)) {
-        return fail("pixel format");
-    }
-    HGLRC context = wglCreateContext(dc);
-    if (!context || !wglMakeCurrent(dc, context)) {
-        return fail("context");
+    TestGLContext made;
+    if (const char* failed = makeTestGLContext("ExtensionCheckClass", 64, 64, made)) {
+        return fail(failed);
     }
 
     initExtensions();
@@ -90,10 +60,6 @@ int main() {
     std::printf("glProgramStringARB=%d\n", e.glProgramStringARB ? 1 : 0);
     std::fflush(stdout);
 
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(context);
-    ReleaseDC(window, dc);
-    DestroyWindow(window);
-    UnregisterClassA("ExtensionCheckClass", windowClass.hInstance);
+    endTestGLContext("ExtensionCheckClass", made);
     return 0;
 }
