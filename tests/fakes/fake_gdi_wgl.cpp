@@ -132,12 +132,8 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context) {
 
 BOOL WINAPI wglDeleteContext(HGLRC context) {
     uintptr_t c = key(context);
-    record("wglDeleteContext", {c});
-    countRelease(c);
-    if (stepFails(Step::DeleteContext)) {
-        return FALSE;
-    }
-    if (!requireLive("wglDeleteContext", c, Kind::Context, "rendering context not alive")) {
+    if (!beginRelease("wglDeleteContext", c, Step::DeleteContext, Kind::Context,
+                      "rendering context not alive")) {
         return FALSE;
     }
     if (state.currentContext == c) {

@@ -58,6 +58,15 @@ void countRelease(uintptr_t h) {
     ++state.releases[h];
 }
 
+bool beginRelease(const char* function, uintptr_t h, Step step, Kind kind, const char* what) {
+    record(function, {h});
+    countRelease(h);
+    if (stepFails(step)) {
+        return false;
+    }
+    return requireLive(function, h, kind, what);
+}
+
 void runHooks(std::multimap<int, std::function<void()>>& hooks, int n) {
     // Copied out first: a hook may add hooks.
     std::vector<std::function<void()>> due;

@@ -103,6 +103,9 @@ bool requireLive(const char* function, uintptr_t h, Kind kind, const char* what)
 // Counts the call of a step and says whether the script makes it fail.
 bool stepFails(Step step);
 void countRelease(uintptr_t h);
+// The start of a release call: recorded and counted; false when the script
+// makes the step fail or the handle is not alive (noted as misuse).
+bool beginRelease(const char* function, uintptr_t h, Step step, Kind kind, const char* what);
 void runHooks(std::multimap<int, std::function<void()>>& hooks, int n);
 LRESULT sendToWindow(uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam);
 void queueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool input);

@@ -168,12 +168,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
 
 BOOL WINAPI DestroyWindow(HWND window) {
     uintptr_t w = key(window);
-    record("DestroyWindow", {w});
-    countRelease(w);
-    if (stepFails(Step::DestroyWindow)) {
-        return FALSE;
-    }
-    if (!requireLive("DestroyWindow", w, Kind::Window, "window not alive")) {
+    if (!beginRelease("DestroyWindow", w, Step::DestroyWindow, Kind::Window, "window not alive")) {
         return FALSE;
     }
     sendToWindow(w, WM_DESTROY, 0, 0);
