@@ -18,6 +18,7 @@
 
 #include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
+#include "support/read_all.h"
 #include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -25,11 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kTools = std::string(VELMORA_BINARY_DIR) + "/tools/bin/";
-
-std::vector<uint8_t> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct MeshOnDisk {
     std::string error;
@@ -39,9 +35,9 @@ struct MeshOnDisk {
 
 MeshOnDisk readMeshFiles(const fs::path& base) {
     MeshOnDisk m;
-    const std::vector<uint8_t> cnd = readBytes(base.string() + ".cnd");
+    const std::vector<uint8_t> cnd = readAll(base.string() + ".cnd");
     if (!parseCndBytes(cnd.data(), cnd.size(), m.mesh, m.error)) return m;
-    const std::vector<uint8_t> strip = readBytes(base.string() + ".strip");
+    const std::vector<uint8_t> strip = readAll(base.string() + ".strip");
     parseStripBytes(strip.data(), strip.size(), m.mesh.vertexCount, m.strip, m.error);
     return m;
 }
@@ -156,9 +152,9 @@ TEST_F(MeshTools, GeneratorRemakesTheShippedFilesByteForByte) {
     ASSERT_EQ(run(kTools + "make_mesh '" + (dir / "tric").string() + "'"), 0);
     for (const char* ext : {".cnd", ".strip"}) {
         SCOPED_TRACE(ext);
-        const std::vector<uint8_t> made = readBytes(dir / (std::string("tric") + ext));
+        const std::vector<uint8_t> made = readAll(dir / (std::string("tric") + ext));
         ASSERT_FALSE(made.empty());
-        EXPECT_TRUE(made == readBytes(kShipped.string() + ext))
+        EXPECT_TRUE(made == readAll(kShipped.string() + ext))
             << "data/tric" << ext << " differs from what make_mesh makes; run scripts/make-data.sh";
     }
 }
