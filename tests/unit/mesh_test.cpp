@@ -164,8 +164,9 @@ TEST(MeshPrepare, TangentIsZeroWhereTheNormalRunsAlongZ) {
 }
 
 TEST(MeshPrepare, TextureCoordinatesAreCylindricalAboutX) {
-    // Chosen so that fitting leaves them where they are.
-    Mesh m = meshOf({{0.5f, 1, 0}, {2, 0, -1}, {-2.25f, 0, 0}, {2.25f, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {});
+    // Twice the fitted positions below, moved by (3, 1, -2): the coordinates
+    // come from the positions after fitting.
+    Mesh m = meshOf({{4, 3, -2}, {7, 1, -4}, {-1.5f, 1, -2}, {7.5f, 1, -2}, {3, -1, -2}, {3, 1, 0}}, {});
     prepareMesh(m);
     struct Case {
         uint32_t vertex;
@@ -447,6 +448,23 @@ TEST_F(MeshFiles, ReloadingReplacesTheArraysRatherThanGrowingThem) {
     EXPECT_EQ(m.triangleIndices, first.triangleIndices);
     EXPECT_EQ(m.stripIndices, first.stripIndices);
     expectVector(m.positions[2], first.positions[2]);
+}
+
+TEST_F(MeshFiles, TheLoaderFitsThePositionsOnceMore) {
+    // Positions whose second fitting moves some x by rounding.
+    write("m.cnd", Bytes().u32(3).u32(0).vertex(-9.2189045f, -4.53900051f, -6.60339165f)
+                       .vertex(-8.81513596f, 7.56284904f, 3.41056061f)
+                       .vertex(-8.03306293f, 1.86131001f, -1.57784748f));
+    Mesh once;
+    std::string message;
+    ASSERT_TRUE(readCndInto((dir / "m.cnd").c_str(), once, message)) << message;
+    std::vector<Vector3> twice = once.positions;
+    fitMeshToView(twice.data(), 3);
+    ASSERT_NE(std::memcmp(twice.data(), once.positions.data(), sizeof(Vector3) * 3), 0);
+
+    Mesh loaded;
+    ASSERT_TRUE(loadMeshFiles(base().c_str(), loaded, message)) << message;
+    EXPECT_EQ(std::memcmp(loaded.positions.data(), twice.data(), sizeof(Vector3) * 3), 0);
 }
 
 struct LoaderCase {
