@@ -243,7 +243,10 @@ TEST(MeshPrepare, FrameOnACylinderAboutXIsOrthonormalAndTheFloorsOnTop) {
     }
 }
 
-TEST(MeshPrepare, ShippedMeshFrameIsOrthonormalWithTheBinormalAlongTOnTop) {
+// The frame the shipped mesh is drawn with (its files are checked in
+// mesh_files_test.cpp). Below its sides the tangent rule turns the frame
+// half round, so only the upper side is held to the room's orientation.
+TEST(ShippedMesh, PreparedFrameIsOrthonormalWithTheBinormalAlongTOnTop) {
     Mesh m;
     std::string message;
     ASSERT_TRUE(loadMeshFiles(VELMORA_SOURCE_DIR "/data/tric", m, message)) << message;
