@@ -59,8 +59,8 @@ void fitMeshToView(Vector3* positions, uint32_t count) {
 Vector3 binormalFor(const Vector3& n, const Vector3& tangent) {
     // The tangent as X makes the frame orthonormal, and where the tangent is
     // the floor's decreasing s the binormal is increasing t, as on the floor.
-    // Where the tangent is zero (the normal along z) any X across the normal
-    // will do; -x keeps that binormal along increasing t.
+    // Where the tangent is zero (the normal along z), (-1, 0, 0) stands in:
+    // on the +z side that binormal is increasing t too.
     const bool noTangent = tangent.x == 0.0f && tangent.y == 0.0f && tangent.z == 0.0f;
     Vector3 b = cross(noTangent ? Vector3{-1.0f, 0.0f, 0.0f} : tangent, n);
     normalize(b);
