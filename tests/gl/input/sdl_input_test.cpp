@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "platform/win32.h"
+#include "support/keep_gl_driver.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ protected:
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         ShowWindow(window, SW_SHOW);
+        // The OpenGL window has the driver loaded; see keep_gl_driver.h.
+        gl_driver_pin::keepGLDriverLoaded();
         pump(200);
         xWindow = run("xdotool search --name '^" + std::string(title) + "$'");
         ASSERT_FALSE(xWindow.empty()) << "the window is not on the display";
