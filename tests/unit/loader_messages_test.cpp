@@ -119,6 +119,11 @@ TEST_F(MeshFilesDeathTest, DamagedFilesEndTheProgramWithCode1AfterTheBox) {
                 "\\[\\[error\\]\\] mesh file .*ok\\.strip is damaged: 2 strip indices need 8 bytes");
     EXPECT_EXIT(loadMesh(base("flat").c_str()), testing::ExitedWithCode(1),
                 "mesh file .*flat\\.cnd is damaged: all its 2 vertices lie at one point");
+    write("huge.cnd", Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(3e19f, 0, 0).vertex(0, 3e19f, 0)
+                          .triangle(0, 1, 2));
+    EXPECT_EXIT(loadMesh(base("huge").c_str()), testing::ExitedWithCode(1),
+                "\\[\\[error\\]\\] mesh file .*huge\\.cnd is damaged: its prepared normal of vertex 0 "
+                "overflows single precision\\.");
 }
 
 }  // namespace
