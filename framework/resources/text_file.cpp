@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/resources/regular_file.h"
+
 namespace {
 
 char* failRead(std::FILE* file, TextFileError* error, TextFileError reason) {
@@ -33,6 +35,13 @@ char* readTextFile(const char* path) {
 }
 
 char* readTextFile(const char* path, TextFileError* error) {
+    // A FIFO would hold the open until a writer came; a folder measures as
+    // anything at all.
+    const FileKind kind = fileKind(path);
+    if (kind != FileKind::regular) {
+        return failRead(nullptr, error,
+                        kind == FileKind::missing ? TextFileError::cannotOpen : TextFileError::cannotRead);
+    }
     std::FILE* file = std::fopen(path, "rt");
     if (!file) {
         return failRead(nullptr, error, TextFileError::cannotOpen);
@@ -55,7 +64,6 @@ char* readTextFile(const char* path, TextFileError* error) {
         return failRead(file, error, TextFileError::noMemory);
     }
     std::size_t count = std::fread(text, 1, static_cast<std::size_t>(size), file);
-    // A directory opens and measures on some systems but cannot be read.
     if (std::ferror(file)) {
         std::free(text);
         return failRead(file, error, TextFileError::cannotRead);

@@ -112,7 +112,7 @@ TEST_F(MeshFilesDeathTest, DamagedFilesEndTheProgramWithCode1AfterTheBox) {
     EXPECT_EXIT(readCndFile((dir / "bad.cnd").c_str()), testing::ExitedWithCode(1),
                 "\\[\\[error\\]\\] mesh file .*bad\\.cnd is damaged: triangle 0 uses vertex 7 of 3\\.");
     EXPECT_EXIT(loadMesh(base("short").c_str()), testing::ExitedWithCode(1),
-                "\\[\\[error\\]\\] mesh file .*short\\.cnd is damaged: 4294967295 vertices");
+                "\\[\\[error\\]\\] mesh file .*short\\.cnd is damaged: it claims 4294967295 vertices");
     EXPECT_EXIT(loadMesh(base("missing").c_str()), testing::ExitedWithCode(1),
                 "\\[\\[error\\]\\] cannot read mesh file .*missing\\.cnd\\.");
     EXPECT_EXIT(loadMesh(base("ok").c_str()), testing::ExitedWithCode(1),

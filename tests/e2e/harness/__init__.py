@@ -7,8 +7,9 @@ what the tests use."""
 
 import unittest
 
-from .constants import (CLEAR_COLOUR, ESCAPE_EXIT_CODE, KEY_PICTURES, MARKER,  # noqa: F401
-                        PROGRAMS, QUESTION, QUESTION_CAPTION, WINDOW_NAME, WINEPREFIX)
+from .constants import (CLEAR_COLOUR, ERROR_CAPTION, ESCAPE_EXIT_CODE, KEY_PICTURES,  # noqa: F401
+                        MARKER, NO_CONTEXT, PROGRAMS, QUESTION, QUESTION_CAPTION, WINDOW_NAME,
+                        WINEPREFIX)
 from .display import Display  # noqa: F401
 from .runs import Program, linux_run_dir, windows_run_dir  # noqa: F401
 from .screenshots import frame_problem  # noqa: F401

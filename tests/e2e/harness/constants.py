@@ -9,6 +9,8 @@ PROGRAMS = ("phongdemo", "dot3demo")
 ESCAPE_EXIT_CODE = 0x1B
 QUESTION = "Vollbild Modus wird nicht unterst\u00fctzt. Weiter im Fenster ?"
 QUESTION_CAPTION = "Velmora: OpenGL"
+ERROR_CAPTION = "Velmora: Error"
+NO_CONTEXT = "Es konnte kein OpenGL Rendering Context erzeugt werden"
 # The frame's clear colour and the light markers' colour, in 8-bit RGB.
 CLEAR_COLOUR = (51, 51, 77)
 MARKER = (255, 255, 155)
