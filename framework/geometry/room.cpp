@@ -3,6 +3,8 @@
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
 
+bool flushAfterRoom = true;
+
 const Vector3 tileCornerOffsets[4] = {
     {-4.0f, -40.0f, -4.0f},
     {-4.0f, -40.0f, 4.0f},
@@ -88,4 +90,6 @@ void drawRoom() {
     glBegin(GL_QUADS);
     for (int32_t face = 0; face < 6; ++face) drawRoomFace(face);
     glEnd();
+    // The room fills the view: the driver can shade it while the mesh is issued.
+    if (flushAfterRoom) glFlush();
 }
