@@ -480,7 +480,7 @@ int frameBenchmark(int frames, int rounds) {
     for (int i = 0; i < scenarioCount; ++i)
         if (!samples[i].empty())
             std::printf("ROW %s %s ms=%.3f min=%.3f max=%.3f perfloor=%.3f pernone=%.3f "
-                        "maincpu=%.3f\n",
+                        "maincpu=%.3f | %s\n",
                         FRAME_BENCH_PROGRAM, scenarios[i].key, wall[i],
                         std::min_element(samples[i].begin(), samples[i].end(),
                                          [](const Sample& a, const Sample& b) {
@@ -490,7 +490,8 @@ int frameBenchmark(int frames, int rounds) {
                                          [](const Sample& a, const Sample& b) {
                                              return a.wall < b.wall;
                                          })->wall,
-                        pairedRatio(i, floorRow), pairedRatio(i, noneRow), cpu[i]);
+                        pairedRatio(i, floorRow), pairedRatio(i, noneRow), cpu[i],
+                        scenarios[i].name);
     if (onlyCase >= 0) return 0;
     const double program = wall[scenarioIndex("program")];
     const double floor = wall[scenarioIndex("floor")];
