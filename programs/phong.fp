@@ -17,9 +17,10 @@ PARAM diffuse = program.env[1];
 PARAM specular = program.env[2];
 PARAM shininess = program.env[3];
 PARAM unpack = { 2.0, -1.0, 0.0, 0.0 };
-# The light fades as 1 - d^2 / 100, gone 10 units away (the room's
-# diagonal): without it the small room is flooded and the highlights drown.
-PARAM falloff = { -0.01, 1.0, 0.0, 0.0 };
+# The light fades as 1 - d^2 / 144, gone only 12 units away: past the
+# farthest point of the room a light on its path can reach (about 10.9, to
+# the far corner). It keeps the near walls from drowning the highlights.
+PARAM falloff = { -0.0069444444, 1.0, 0.0, 0.0 };
 TEMP base, gloss, n, l, v, h, lit, colour, reach;
 
 TEX base, uv, texture[0], 2D;

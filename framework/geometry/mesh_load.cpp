@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -5,6 +6,34 @@
 
 #include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
+
+std::string preparedMeshFault(const Mesh& m) {
+    auto finite = [](const Vector3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    const struct {
+        const char* what;
+        const std::vector<Vector3>& values;
+    } arrays[] = {{"position", m.positions},
+                  {"normal", m.normals},
+                  {"tangent", m.tangents},
+                  {"binormal", m.binormals}};
+    for (const auto& array : arrays) {
+        for (size_t i = 0; i < array.values.size(); ++i) {
+            if (!finite(array.values[i])) {
+                return std::string("its prepared ") + array.what + " of vertex " + std::to_string(i) +
+                       " overflows single precision";
+            }
+        }
+    }
+    for (size_t i = 0; i < m.texCoords.size(); ++i) {
+        if (!std::isfinite(m.texCoords[i])) {
+            return "its prepared texture coordinate of vertex " + std::to_string(i / 2) +
+                   " overflows single precision";
+        }
+    }
+    return "";
+}
 
 bool readCndInto(const char* path, Mesh& m, std::string& message) {
     std::vector<uint8_t> bytes;
@@ -24,6 +53,13 @@ bool readCndInto(const char* path, Mesh& m, std::string& message) {
     m.positions = std::move(read.positions);
     m.triangles = std::move(read.triangles);
     prepareMesh(m);
+    // Finite positions can still overflow on the way: centring near the
+    // largest float, or the cross products of edges of 2e19 and more.
+    const std::string fault = preparedMeshFault(m);
+    if (!fault.empty()) {
+        message = std::string("mesh file ") + path + " is damaged: " + fault + ".\nprogram will exit...";
+        return false;
+    }
     return true;
 }
 

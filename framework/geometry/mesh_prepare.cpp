@@ -56,10 +56,13 @@ void fitMeshToView(Vector3* positions, uint32_t count) {
     }
 }
 
-Vector3 binormalFor(const Vector3& n) {
-    // With s = x and t = atan2(y, z), (-1, 0, 0) x n is the direction of
-    // increasing t on a surface around the x axis, as the room's binormal is.
-    Vector3 b = cross(Vector3{-1.0f, 0.0f, 0.0f}, n);
+Vector3 binormalFor(const Vector3& n, const Vector3& tangent) {
+    // The tangent as X makes the frame orthonormal, and where the tangent is
+    // the floor's decreasing s the binormal is increasing t, as on the floor.
+    // Where the tangent is zero (the normal along z), (-1, 0, 0) stands in:
+    // on the +z side that binormal is increasing t too.
+    const bool noTangent = tangent.x == 0.0f && tangent.y == 0.0f && tangent.z == 0.0f;
+    Vector3 b = cross(noTangent ? Vector3{-1.0f, 0.0f, 0.0f} : tangent, n);
     normalize(b);
     return b;
 }
@@ -97,7 +100,7 @@ void prepareMesh(Mesh& m) {
         Vector3 tangent = cross(n, Vector3{0.0f, 0.0f, -1.0f});
         normalize(tangent);
         m.tangents[i] = tangent;
-        m.binormals[i] = binormalFor(n);
+        m.binormals[i] = binormalFor(n, tangent);
         const Vector3& p = m.positions[i];
         m.texCoords[size_t(i) * 2] = p.x;
         m.texCoords[size_t(i) * 2 + 1] = std::atan2(p.y, p.z);

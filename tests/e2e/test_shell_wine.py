@@ -25,10 +25,10 @@ class WindowsBuildUnderWine(unittest.TestCase):
                 time.sleep(1.0)
                 client = display.client_window(window)
                 geometry = display.geometry(client)
-                # Wine trims the framed window's height a little (the client
-                # comes out 640 x 465 here), as Windows may; the width is exact.
-                self.assertEqual(geometry["width"], 640)
-                self.assertTrue(400 <= geometry["height"] <= 480, geometry)
+                # The framed window fits this screen, so the client is the
+                # whole 640 x 480 (only on a 640 x 480 screen does Wine trim
+                # it, to 465 high).
+                self.assertEqual((geometry["width"], geometry["height"]), (640, 480), geometry)
                 problem = harness.frame_problem(display.screenshot(client))
                 self.assertIsNone(problem, problem)
 

@@ -1,6 +1,8 @@
 // The mesh file parsers on arbitrary bytes: the first byte picks the format
 // (and, for a strip, the vertex count it is checked against). Whatever is
-// accepted is prepared as the loader would, so its indices are exercised.
+// accepted is prepared as the loader would, so its indices are exercised, and
+// what the loader then lets through must be finite everywhere.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Mesh m;
-    if (parseCndBytes(data, size, m, error)) prepareMesh(m);
+    if (!parseCndBytes(data, size, m, error)) return 0;
+    prepareMesh(m);
+    if (!preparedMeshFault(m).empty()) return 0;
+    for (const std::vector<Vector3>* array : {&m.positions, &m.normals, &m.tangents, &m.binormals})
+        for (const Vector3& v : *array)
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) __builtin_trap();
+    for (float f : m.texCoords)
+        if (!std::isfinite(f)) __builtin_trap();
     return 0;
 }

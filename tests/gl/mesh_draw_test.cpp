@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "framework/geometry/mesh.h"
 #include "gl/attribute_capture.h"
@@ -77,7 +82,7 @@ TEST_F(MeshDraw, EveryAttributeArrivesOnItsUnit) {
     // The square's frame, so the units cannot be told apart by chance.
     EXPECT_TRUE(near(mesh.normals[0], {1, 0, 0}, 1e-6f));
     EXPECT_TRUE(near(mesh.tangents[0], {0, 1, 0}, 1e-6f));
-    EXPECT_TRUE(near(mesh.binormals[0], {0, 0, 0}, 1e-6f));
+    EXPECT_TRUE(near(mesh.binormals[0], {0, 0, -1}, 1e-6f));
 }
 
 TEST_F(MeshDraw, LeavesEveryClientArrayOffAndUnitZeroActive) {
@@ -109,6 +114,39 @@ TEST_F(MeshDraw, LeavesEveryClientArrayOffAndUnitZeroActive) {
     }
     glExtensions.glClientActiveTextureARB(GL_TEXTURE0_ARB);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// What loadMesh does after the files: the extension detection runs again
+// (the record is filled anew and the report rewritten) and the vertex
+// arrays are locked over the whole mesh.
+TEST(MeshLoad, DetectsTheExtensionsAgainAndLocksTheVertexArrays) {
+    initExtensions();
+    ASSERT_TRUE(glExtensions.hasEXTCompiledVertexArray);
+    const Mesh saved = mesh;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    char folder[] = "/tmp/velmora-mesh-load-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+
+    glExtensions = GLExtensions{};
+    loadMesh(VELMORA_SOURCE_DIR "/data/tric");
+    const bool reported = std::filesystem::exists("extension.txt");
+    ASSERT_EQ(chdir(previous), 0);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(glExtensions.hasEXTCompiledVertexArray);
+    EXPECT_NE(glExtensions.glLockArraysEXT, nullptr);
+    GLint first = -1, count = -1;
+    glGetIntegerv(GL_ARRAY_ELEMENT_LOCK_FIRST_EXT, &first);
+    glGetIntegerv(GL_ARRAY_ELEMENT_LOCK_COUNT_EXT, &count);
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(mesh.vertexCount, 1000u);
+    EXPECT_EQ(count, GLint(mesh.vertexCount));
+
+    if (glExtensions.glUnlockArraysEXT) glExtensions.glUnlockArraysEXT();
+    mesh = saved;
 }
 
 }  // namespace

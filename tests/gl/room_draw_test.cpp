@@ -58,6 +58,10 @@ TEST_F(RoomDraw, SendsEveryTileWithItsAttributes) {
     for (int unit = 0; unit < 3; ++unit) {
         const std::vector<CapturedPolygon> polygons = capturePolygons(unit, [] { drawRoom(); });
         EXPECT_NEAR(totalArea(polygons), 6 * 289 * 0.25f, 0.5f);
+        // Exactly 6 x 289 quads, whether they arrive whole or as two triangles.
+        size_t triangles = 0;
+        for (const CapturedPolygon& p : polygons) triangles += p.size() - 2;
+        EXPECT_EQ(triangles, 6u * 289u * 2u);
         for (const Expected& e : cases) {
             if (e.unit != unit) continue;
             SCOPED_TRACE(testing::Message() << "unit " << unit << " at (" << e.position.x << ", "

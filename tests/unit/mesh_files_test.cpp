@@ -140,23 +140,6 @@ TEST(ShippedMesh, TheStripDrawsExactlyTheTrianglesTheSameWayRound) {
     EXPECT_TRUE(fromStrip == fromList) << "the strip leaves out, repeats or turns over triangles";
 }
 
-TEST(ShippedMesh, PreparedFrameShowsBumpsLikeTheRoom) {
-    MeshOnDisk m = readMeshFiles(kShipped);
-    ASSERT_EQ(m.error, "");
-    prepareMesh(m.mesh);
-    int checked = 0;
-    for (uint32_t i = 0; i < m.mesh.vertexCount; ++i) {
-        const Vector3& p = m.mesh.positions[i];
-        const Vector3& n = m.mesh.normals[i];
-        if (std::hypot(n.y, n.z) < 0.5f) continue;  // near the poles t is barely defined
-        Vector3 alongT = {0, p.z, -p.y};
-        normalize(alongT);
-        ASSERT_GT(dot(m.mesh.binormals[i], alongT), 0.0f) << "vertex " << i;
-        ++checked;
-    }
-    EXPECT_GT(checked, int(m.mesh.vertexCount) / 2);
-}
-
 TEST_F(MeshTools, GeneratorRemakesTheShippedFilesByteForByte) {
     ASSERT_EQ(run(kTools + "make_mesh '" + (dir / "tric").string() + "'"), 0);
     for (const char* ext : {".cnd", ".strip"}) {

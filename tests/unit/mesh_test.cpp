@@ -164,8 +164,9 @@ TEST(MeshPrepare, TangentIsZeroWhereTheNormalRunsAlongZ) {
 }
 
 TEST(MeshPrepare, TextureCoordinatesAreCylindricalAboutX) {
-    // Chosen so that fitting leaves them where they are.
-    Mesh m = meshOf({{0.5f, 1, 0}, {2, 0, -1}, {-2.25f, 0, 0}, {2.25f, 0, 0}, {0, -1, 0}, {0, 0, 1}}, {});
+    // Twice the fitted positions below, moved by (3, 1, -2): the coordinates
+    // come from the positions after fitting.
+    Mesh m = meshOf({{4, 3, -2}, {7, 1, -4}, {-1.5f, 1, -2}, {7.5f, 1, -2}, {3, -1, -2}, {3, 1, 0}}, {});
     prepareMesh(m);
     struct Case {
         uint32_t vertex;
@@ -209,7 +210,22 @@ Mesh cylinderAboutX(int around, int rings) {
     return meshOf(p, idx);
 }
 
-TEST(MeshPrepare, BinormalPointsAlongIncreasingTOnACylinderAboutX) {
+// Whether tangent, binormal and normal are unit and at right angles.
+bool orthonormal(const Vector3& t, const Vector3& b, const Vector3& n, float tolerance) {
+    return std::fabs(dot(t, t) - 1) < tolerance && std::fabs(dot(b, b) - 1) < tolerance &&
+           std::fabs(dot(n, n) - 1) < tolerance && std::fabs(dot(t, b)) < tolerance &&
+           std::fabs(dot(t, n)) < tolerance && std::fabs(dot(b, n)) < tolerance;
+}
+
+// The direction of increasing t = atan2(y, z) at p, within the plane across n.
+Vector3 alongIncreasingT(const Vector3& p, const Vector3& n) {
+    const Vector3 around = {0, p.z, -p.y};
+    Vector3 inPlane = subtract(around, scaled(n, dot(around, n)));
+    normalize(inPlane);
+    return inPlane;
+}
+
+TEST(MeshPrepare, FrameOnACylinderAboutXIsOrthonormalAndTheFloorsOnTop) {
     Mesh m = cylinderAboutX(24, 6);
     prepareMesh(m);
     for (uint32_t i = 0; i < m.vertexCount; ++i) {
@@ -218,23 +234,59 @@ TEST(MeshPrepare, BinormalPointsAlongIncreasingTOnACylinderAboutX) {
         const Vector3& n = m.normals[i];
         // Outward normals (the tube's triangles face out).
         EXPECT_GT(n.y * p.y + n.z * p.z, 0.0f);
-        // d(position)/dt for t = atan2(y, z) is (0, z, -y).
-        Vector3 alongT = {0, p.z, -p.y};
-        normalize(alongT);
-        EXPECT_GT(dot(m.binormals[i], alongT), 0.999f);
-        EXPECT_NEAR(dot(m.binormals[i], n), 0.0f, 1e-5f);
-        EXPECT_NEAR(dot(m.binormals[i], m.binormals[i]), 1.0f, 1e-5f);
-        // Where y > 0 the tangent rule gives the floor's tangent, decreasing s,
-        // so the frame there is the floor's one: bumps the same way round.
-        if (p.y > 0.05f) expectVector(m.tangents[i], {-1, 0, 0}, 1e-5f);
+        EXPECT_TRUE(orthonormal(m.tangents[i], m.binormals[i], n, 1e-5f));
+        // Above, the tangent is the floor's decreasing s and the binormal
+        // increasing t. Below, the tangent rule turns the frame half round.
+        const float side = p.y > 0 ? 1.0f : -1.0f;
+        expectVector(m.tangents[i], {-side, 0, 0}, 1e-5f);
+        EXPECT_GT(side * dot(m.binormals[i], alongIncreasingT(p, n)), 0.999f);
     }
 }
 
-TEST(MeshPrepare, BinormalRuleOnTheRoomFloorNormal) {
-    // (-1, 0, 0) x (0, 1, 0): the floor's binormal (0, 0, 1) where t grows with z.
-    expectVector(binormalFor({0, 1, 0}), {0, 0, -1});
-    expectVector(binormalFor({0, 0, 1}), {0, 1, 0});
-    expectVector(binormalFor({1, 0, 0}), {0, 0, 0}, 0.0f);
+// The frame the shipped mesh is drawn with (its files are checked in
+// mesh_files_test.cpp). Below its sides the tangent rule turns the frame
+// half round, so only the upper side is held to the room's orientation.
+TEST(ShippedMesh, PreparedFrameIsOrthonormalWithTheBinormalAlongTOnTop) {
+    Mesh m;
+    std::string message;
+    ASSERT_TRUE(loadMeshFiles(VELMORA_SOURCE_DIR "/data/tric", m, message)) << message;
+    uint32_t framed = 0, skewed = 0, onTop = 0, againstT = 0;
+    for (uint32_t i = 0; i < m.vertexCount; ++i) {
+        const Vector3& t = m.tangents[i];
+        if (dot(t, t) == 0.0f) continue;
+        ++framed;
+        skewed += !orthonormal(t, m.binormals[i], m.normals[i], 1e-4f);
+        // The upper side, where the tangent runs along decreasing s = x.
+        if (-t.x > 0.9f) {
+            ++onTop;
+            againstT += dot(m.binormals[i], alongIncreasingT(m.positions[i], m.normals[i])) < 0.85f;
+        }
+    }
+    EXPECT_GT(framed, m.vertexCount - 10);
+    EXPECT_EQ(skewed, 0u) << "of " << framed << " vertices with a tangent";
+    EXPECT_GT(onTop, m.vertexCount / 20);
+    EXPECT_EQ(againstT, 0u) << "of " << onTop << " vertices on the upper side";
+}
+
+TEST(MeshPrepare, BinormalRule) {
+    struct Case {
+        Vector3 normal, tangent, binormal;
+    };
+    const float r = std::sqrt(0.5f);
+    const Case cases[] = {
+        // The floor's normal and tangent: the mesh's upper side, where
+        // increasing t = atan2(y, z) runs towards -z.
+        {{0, 1, 0}, {-1, 0, 0}, {0, 0, -1}},
+        {{0, r, r}, {-1, 0, 0}, {0, r, -r}},
+        // No tangent: (-1, 0, 0) x n.
+        {{0, 0, 1}, {0, 0, 0}, {0, 1, 0}},
+        {{0, 0, -1}, {0, 0, 0}, {0, -1, 0}},
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.normal.x << ", " << c.normal.y << ", " << c.normal.z);
+        expectVector(binormalFor(c.normal, c.tangent), c.binormal);
+    }
 }
 
 // ---- parsers ------------------------------------------------------------
@@ -401,6 +453,23 @@ TEST_F(MeshFiles, ReloadingReplacesTheArraysRatherThanGrowingThem) {
     expectVector(m.positions[2], first.positions[2]);
 }
 
+TEST_F(MeshFiles, TheLoaderFitsThePositionsOnceMore) {
+    // Positions whose second fitting moves some x by rounding.
+    write("m.cnd", Bytes().u32(3).u32(0).vertex(-9.2189045f, -4.53900051f, -6.60339165f)
+                       .vertex(-8.81513596f, 7.56284904f, 3.41056061f)
+                       .vertex(-8.03306293f, 1.86131001f, -1.57784748f));
+    Mesh once;
+    std::string message;
+    ASSERT_TRUE(readCndInto((dir / "m.cnd").c_str(), once, message)) << message;
+    std::vector<Vector3> twice = once.positions;
+    fitMeshToView(twice.data(), 3);
+    ASSERT_NE(std::memcmp(twice.data(), once.positions.data(), sizeof(Vector3) * 3), 0);
+
+    Mesh loaded;
+    ASSERT_TRUE(loadMeshFiles(base().c_str(), loaded, message)) << message;
+    EXPECT_EQ(std::memcmp(loaded.positions.data(), twice.data(), sizeof(Vector3) * 3), 0);
+}
+
 struct LoaderCase {
     const char* what;
     bool writeCnd;
@@ -420,6 +489,19 @@ TEST_F(MeshFiles, DamagedFilesGiveAMessageNamingTheFile) {
          "m.strip is damaged: strip index 2 uses vertex 3 of 3.\nprogram will exit..."},
         {"short strip", true, smallCnd(), true, Bytes().u32(3).u16(0).u16(1),
          "m.strip is damaged: 3 strip indices need 10 bytes, but the file has 8.\nprogram will exit..."},
+        // Finite positions whose preparation overflows single precision.
+        {"centre past the largest float", true,
+         Bytes().u32(3).u32(1).vertex(3.3e38f, 0, 0).vertex(3.4e38f, 1, 0).vertex(3.35e38f, 0, 1)
+             .triangle(0, 1, 2),
+         false, {},
+         "m.cnd is damaged: its prepared position of vertex 0 overflows single precision.\n"
+         "program will exit..."},
+        {"edges of 2e19", true,
+         Bytes().u32(4).u32(1).vertex(0, 0, 0).vertex(2e19f, 0, 0).vertex(0, 2e19f, 0).vertex(1, 1, 1)
+             .triangle(1, 2, 0),
+         false, {},
+         "m.cnd is damaged: its prepared normal of vertex 0 overflows single precision.\n"
+         "program will exit..."},
     };
     for (const LoaderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -470,6 +552,11 @@ TEST_F(MeshFilesDeathTest, DamagedFilesEndTheProgramWithCode1AfterTheBox) {
                 "\\[\\[error\\]\\] mesh file .*ok\\.strip is damaged: 2 strip indices need 8 bytes");
     EXPECT_EXIT(loadMesh(base("flat").c_str()), testing::ExitedWithCode(1),
                 "mesh file .*flat\\.cnd is damaged: all its 2 vertices lie at one point");
+    write("huge.cnd", Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(3e19f, 0, 0).vertex(0, 3e19f, 0)
+                          .triangle(0, 1, 2));
+    EXPECT_EXIT(loadMesh(base("huge").c_str()), testing::ExitedWithCode(1),
+                "\\[\\[error\\]\\] mesh file .*huge\\.cnd is damaged: its prepared normal of vertex 0 "
+                "overflows single precision\\.");
 }
 
 }  // namespace

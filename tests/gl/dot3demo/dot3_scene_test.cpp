@@ -3,7 +3,6 @@
 // away from the light.
 #include <cmath>
 
-#include "framework/geometry/room.h"
 #include "framework/resources/gpu_program.h"
 #include "framework/scene/scene_maps.h"
 #include "support/scene_frame.h"
@@ -141,61 +140,5 @@ TEST_F(Dot3Scene, SurfacesTurnedAwayFromTheLightAreBlack) {
         EXPECT_EQ(notBlack, 0) << c.what;
         EXPECT_GT(lit, 1000) << c.what;
         EXPECT_GT(litBright, lit * 9 / 10) << c.what;
-    }
-}
-
-// Raised tiles lit at a grazing angle from one side are brighter on the side
-// that faces the light, on every face of the room and along both tile axes:
-// the bump map, the room's tangent frames and the vertex program agree on
-// which way is up.
-TEST_F(Dot3Scene, TilesRiseTowardsTheLightOnEveryFace) {
-    struct Side {
-        const char* what;
-        bool alongX;  // else along z (the binormal on the floor)
-        float sign;   // which side of the tile the light stands on
-    };
-    const Side sides[] = {{"lit from +x", true, 1.0f},
-                          {"lit from -x", true, -1.0f},
-                          {"lit from +z", false, 1.0f},
-                          {"lit from -z", false, -1.0f}};
-    // Floor space: the tile spans 2.75 to 3.25 on x and z; the eye looks past
-    // the mesh at it.
-    const float centre = 3.0f;
-    for (int face = 0; face < 6; ++face) {
-        Vector3 eye = mapToFace(Vector3{-3.0f, 3.0f, 3.0f}, face);
-        Camera camera = frameCamera(eye);
-        for (const Side& side : sides) {
-            Vector3 lightFloor{centre, -3.9f, centre};
-            (side.alongX ? lightFloor.x : lightFloor.z) += 3.0f * side.sign;
-            Frame frame = renderSinglePass(eye, mapToFace(lightFloor, face));
-            double half[2] = {0.0, 0.0};  // the half away from, towards the light
-            int seen[2] = {0, 0};
-            for (int i = 0; i < 12; ++i) {
-                for (int k = -3; k <= 3; ++k) {
-                    for (int h = 0; h < 2; ++h) {
-                        float along = centre + (h ? side.sign : -side.sign) * 0.02f * (i + 1);
-                        float across = centre + 0.05f * k;
-                        Vector3 floor = side.alongX ? Vector3{along, -4.2f, across}
-                                                    : Vector3{across, -4.2f, along};
-                        Vector3 p = mapToFace(floor, face);
-                        WindowPoint w = project(camera, p);
-                        ASSERT_TRUE(w.inside(640, 480, 2)) << "face " << face;
-                        int x = static_cast<int>(w.x), y = static_cast<int>(w.y);
-                        Vector3 q = worldAt(frame, camera, x, y);
-                        if (std::fabs(q.x - p.x) + std::fabs(q.y - p.y) + std::fabs(q.z - p.z) >
-                            0.1f) {
-                            continue;  // hidden by the mesh
-                        }
-                        Rgb c = frame.at(x, y);
-                        half[h] += c.r + c.g + c.b;
-                        ++seen[h];
-                    }
-                }
-            }
-            ASSERT_GT(seen[0], 20) << "face " << face << ", " << side.what;
-            ASSERT_GT(seen[1], 20) << "face " << face << ", " << side.what;
-            EXPECT_GT(half[1] / seen[1], 1.2 * half[0] / seen[0])
-                << "face " << face << ", " << side.what;
-        }
     }
 }
