@@ -168,9 +168,6 @@ void __wrap__Z19loadFragmentProgramv() {
 }
 #endif
 
-// The floor keeps the frame around the pass (clear, camera, blending of the
-// second light, markers, overlay) and the geometry, and textures with the
-// base map alone, trilinear like the program's maps.
 void __wrap__Z8drawRoomv() {
     __real__Z8drawRoomv();
     const bool first = roomsInFrame++ == 0;
@@ -182,6 +179,9 @@ void __wrap__Z8drawMeshv() {
     if (flushPoints & afterMesh) glFlush();
 }
 
+// The floor keeps the frame around the pass (clear, camera, blending of the
+// second light, markers, overlay) and the geometry, and textures with the
+// base map alone, trilinear like the program's maps.
 void __wrap__Z12drawLitScenev() {
     if (passesInFrame++ == 1 && (flushPoints & afterFirstPass)) glFlush();
     if (pass == Pass::program) {
