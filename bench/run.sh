@@ -72,7 +72,7 @@ for program in phongdemo dot3demo; do
   "${xvfb[@]}" "$bench/frame_bench_$program" "${frame_args[@]}" | tee "$out/$program.txt"
 done
 echo "== frame benchmark, both programs (markdown)"
-# ms/frame and fps are medians of the rounds; "x floor" is the median of each
+# ms/frame and fps are medians of the rounds; "× floor" is the median of each
 # round's ratio to that round's floor.
 awk '
   /^ROW / {
@@ -86,7 +86,7 @@ awk '
                    v[program, key, "perfloor"])
   }
   END {
-    print "| case | phongdemo ms/frame | fps | x floor | dot3demo ms/frame | fps | x floor |"
+    print "| case | phongdemo ms/frame | fps | × floor | dot3demo ms/frame | fps | × floor |"
     print "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
     for (i = 1; i <= n; ++i)
       printf "| %s |%s |%s |\n", name[order[i]], cell("phongdemo", order[i]), cell("dot3demo", order[i])
