@@ -8,7 +8,11 @@ demo=${1:-phongdemo}
 case $demo in phongdemo|dot3demo) ;; *) echo "usage: $0 [phongdemo|dot3demo]" >&2; exit 2;; esac
 
 scripts/setup.sh
-scripts/build.sh linux-release
+if [[ ! -f build/linux-release/CMakeCache.txt ]]; then
+  cmake --preset linux-release >/dev/null
+fi
+# The demo and the data it reads, not the tests and benchmarks beside them.
+cmake --build --preset linux-release --target "$demo"
 run_dir=$PWD/build/linux-release/run
 
 if [[ -n ${DISPLAY:-} ]]; then

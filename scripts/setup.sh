@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
+  libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick xfonts-base libxfixes3
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
@@ -14,6 +14,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libmeshoptimizer-dev libstb-dev
   clang libclang-rt-14-dev
   glmark2-x11 linux-perf
+  dpkg-dev file desktop-file-utils unzip mmdebstrap
 )
 
 missing=()

@@ -31,6 +31,12 @@ scripts/with-xvfb.sh ctest --test-dir build/linux-asan --output-on-failure -j "$
 echo "== tests: sanitizer build, end to end"
 ASAN_OPTIONS=detect_leaks=0 scripts/with-xvfb.sh ctest --test-dir build/linux-asan \
   --output-on-failure -j "$jobs" -L e2e -E 'e2e[.]test_(shell_wine|wine_extensions)' || status=1
+echo "== packages: build, then install and run them as a user would"
+if scripts/package.sh; then
+  /usr/bin/python3 tests/packages/check_packages.py build/packages || status=1
+else
+  status=1
+fi
 echo "== benchmarks, briefly (they assert no timing)"; bench/run.sh --brief --build-dir build/linux-debug || status=1
 
 if [[ -x tests/fuzz/run.sh ]]; then

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "framework/resources/regular_file.h"
 
 namespace {
 
@@ -46,6 +49,12 @@ bool parseCndBytes(const uint8_t* bytes, size_t size, Mesh& out, std::string& er
     }
     const uint32_t v = readU32(bytes);
     const uint32_t t = readU32(bytes + 4);
+    if (v > kMaxMeshVertices || t > kMaxMeshTriangles) {
+        error = format("it claims %lu vertices and %lu triangles, more than the %lu and %lu a mesh may have",
+                       (unsigned long)v, (unsigned long)t, (unsigned long)kMaxMeshVertices,
+                       (unsigned long)kMaxMeshTriangles);
+        return false;
+    }
     const uint64_t needed = cndSizeFromHeader(v, t);
     if (uint64_t(size) < needed) {
         error = format("%lu vertices and %lu triangles need %llu bytes, but the file has %llu",
@@ -107,6 +116,11 @@ bool parseStripBytes(const uint8_t* bytes, size_t size, uint32_t vertexCount,
         return false;
     }
     const uint32_t n = readU32(bytes);
+    if (n > kMaxStripIndices) {
+        error = format("it claims %lu strip indices, more than the %lu a mesh may have", (unsigned long)n,
+                       (unsigned long)kMaxStripIndices);
+        return false;
+    }
     const uint64_t needed = stripSizeFromHeader(n);
     if (uint64_t(size) < needed) {
         error = format("%lu strip indices need %llu bytes, but the file has %llu",
@@ -128,21 +142,45 @@ bool parseStripBytes(const uint8_t* bytes, size_t size, uint32_t vertexCount,
     return true;
 }
 
+namespace {
+
+// How far a file of that kind reaches by its header; a header that claims
+// more than the bounds reaches no further than itself.
+uint64_t claimedSize(MeshFileKind kind, const uint8_t* header) {
+    if (kind == MeshFileKind::cnd) {
+        const uint32_t v = readU32(header);
+        const uint32_t t = readU32(header + 4);
+        if (v > kMaxMeshVertices || t > kMaxMeshTriangles) return kCndHeaderSize;
+        return cndSizeFromHeader(v, t);
+    }
+    const uint32_t n = readU32(header);
+    if (n > kMaxStripIndices) return kStripHeaderSize;
+    return stripSizeFromHeader(n);
+}
+
+}  // namespace
+
 MeshFileRead readMeshFile(const char* path, MeshFileKind kind, std::vector<uint8_t>& bytes) {
     bytes.clear();
+    // Only a file that is not there is missing: one that is there but cannot
+    // be read is damage. Opening a FIFO would wait for a writer.
+    switch (fileKind(path)) {
+    case FileKind::missing:
+        return MeshFileRead::notOpened;
+    case FileKind::notRegular:
+        return MeshFileRead::failed;
+    case FileKind::regular:
+        break;
+    }
     FILE* file = std::fopen(path, "rb");
-    if (!file) return MeshFileRead::notOpened;
+    if (!file) return errno == ENOENT ? MeshFileRead::notOpened : MeshFileRead::failed;
 
     const size_t headerSize = kind == MeshFileKind::cnd ? kCndHeaderSize : kStripHeaderSize;
     bytes.resize(headerSize);
     const size_t got = std::fread(bytes.data(), 1, headerSize, file);
     bytes.resize(got);
     uint64_t wanted = got;
-    if (got == headerSize) {
-        wanted = kind == MeshFileKind::cnd
-                     ? cndSizeFromHeader(readU32(bytes.data()), readU32(bytes.data() + 4))
-                     : stripSizeFromHeader(readU32(bytes.data()));
-    }
+    if (got == headerSize) wanted = claimedSize(kind, bytes.data());
     // In chunks, so a header that claims more than the file holds costs no
     // more memory than the file itself.
     const size_t chunk = 1 << 16;

@@ -15,6 +15,15 @@
 constexpr size_t kCndHeaderSize = 8;
 constexpr size_t kStripHeaderSize = 4;
 
+// The most a mesh may claim, so that no header sizes the reading or the
+// arrays: at the bounds the files hold 38 MB and 16 MB, and the prepared
+// arrays about 180 MB (56 bytes a vertex, 40 a triangle, 4 a strip index).
+// The shipped mesh, which the 16-bit strip limits to 65536 vertices, is far
+// below them.
+constexpr uint32_t kMaxMeshVertices = uint32_t(1) << 20;
+constexpr uint32_t kMaxMeshTriangles = uint32_t(1) << 21;
+constexpr uint32_t kMaxStripIndices = uint32_t(1) << 23;
+
 // The length a file of that kind must have, from its header (64-bit, so
 // 12 x V cannot wrap).
 uint64_t cndSizeFromHeader(uint32_t vertexCount, uint32_t triangleCount);
@@ -32,9 +41,10 @@ bool parseStripBytes(const uint8_t* bytes, size_t size, uint32_t vertexCount,
 enum class MeshFileKind { cnd, strip };
 enum class MeshFileRead {
     complete,   // bytes hold the file up to the length its header asks for (or less, if short)
-    notOpened,  // missing or not allowed
-    failed      // opened, but a read failed
+    notOpened,  // nothing at that path
+    failed      // there, but not a regular file, not allowed, or a read failed
 };
 // Reads a mesh file (mode "rb") no further than its header says it reaches,
-// growing the buffer only as bytes arrive.
+// growing the buffer only as bytes arrive; a header past the bounds is read
+// alone, for the parser to refuse.
 MeshFileRead readMeshFile(const char* path, MeshFileKind kind, std::vector<uint8_t>& bytes);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,13 @@ std::string preparedMeshFault(const Mesh& m) {
     return "";
 }
 
-bool readCndInto(const char* path, Mesh& m, std::string& message) {
+namespace {
+
+std::string noMemoryFor(const char* path) {
+    return std::string("not enough memory to load mesh file ") + path + ".\nprogram will exit...";
+}
+
+bool readCndUnguarded(const char* path, Mesh& m, std::string& message) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (readMeshFile(path, MeshFileKind::cnd, bytes) != MeshFileRead::complete) {
@@ -63,8 +70,7 @@ bool readCndInto(const char* path, Mesh& m, std::string& message) {
     return true;
 }
 
-bool loadMeshFiles(const char* base, Mesh& m, std::string& message) {
-    char name[512];
+bool loadMeshFilesUnguarded(const char* base, Mesh& m, std::string& message, char (&name)[512]) {
     const int cndLength = std::snprintf(name, sizeof name, "%s.cnd", base);
     if (cndLength < 0 || size_t(cndLength) >= sizeof name ||
         std::snprintf(name, sizeof name, "%s.strip", base) >= int(sizeof name)) {
@@ -109,3 +115,25 @@ bool loadMeshFiles(const char* base, Mesh& m, std::string& message) {
     return true;
 }
 
+}  // namespace
+
+// Within the bounds an allocation still fails where memory is short; that
+// is told like damage, not left to end the process unexplained.
+bool readCndInto(const char* path, Mesh& m, std::string& message) {
+    try {
+        return readCndUnguarded(path, m, message);
+    } catch (const std::bad_alloc&) {
+        message = noMemoryFor(path);
+        return false;
+    }
+}
+
+bool loadMeshFiles(const char* base, Mesh& m, std::string& message) {
+    char name[512] = "";
+    try {
+        return loadMeshFilesUnguarded(base, m, message, name);
+    } catch (const std::bad_alloc&) {
+        message = noMemoryFor(name);
+        return false;
+    }
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/resources/regular_file.h"
 #include "platform/win32.h"
 
 namespace {
@@ -209,10 +210,27 @@ bool formatAccepted(const Header& header) {
     }
 }
 
-}  // namespace
+// What the headers and the colour table say, and where the pixels are.
+struct Layout {
+    Header header;
+    Palette palette;
+    Channel channels[3];
+    bool rle;
+    uint64_t pixelBytes;
+    uint64_t dataOffset;
+    uint64_t dataBytes;  // bytes from dataOffset that decoding may use
+};
 
-DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image) {
-    *image = nullptr;
+// Every command of an RLE stream writes or skips at least one pixel (a delta
+// of one costs 4 bytes) or ends a row; past this only no-op deltas can follow.
+uint64_t rleStreamBound(const Header& header) {
+    return 4 * uint64_t(header.width) * uint64_t(header.rows) + 4 * uint64_t(header.rows) + 2;
+}
+
+// bytes holds the first headSize bytes of a file of fileSize bytes: all of
+// it, or at least as far as any header and colour table can reach.
+DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileSize, Layout& layout) {
+    const size_t size = headSize;
     if (bytes == nullptr) return DibStatus::unknownFormat;
     const bool isFile = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
     const size_t infoStart = isFile ? fileHeaderSize : 0;
@@ -222,7 +240,8 @@ DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image) {
     if (infoSize != 12 && infoSize != 40) return DibStatus::unknownFormat;
     if (!fits(size, infoStart, infoSize)) return DibStatus::conversionError;
 
-    Header header{};
+    Header& header = layout.header;
+    header = Header{};
     header.core = infoSize == 12;
     uint32_t planes;
     uint32_t colorsUsed = 0;
@@ -245,13 +264,13 @@ DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image) {
     header.topDown = height < 0;
     header.rows = header.topDown ? -height : height;
     // Both factors are below 2^32, so the product cannot wrap.
-    const uint64_t pixelBytes = uint64_t(header.width) * uint64_t(header.rows) * 3;
-    if (pixelBytes > dibMaxPixelBytes) return DibStatus::outOfMemory;
+    layout.pixelBytes = uint64_t(header.width) * uint64_t(header.rows) * 3;
+    if (layout.pixelBytes > dibMaxPixelBytes) return DibStatus::outOfMemory;
     if (!formatAccepted(header)) return DibStatus::conversionError;
-    const bool rle = header.compression == biRle8 || header.compression == biRle4;
-    if (rle && header.topDown) return DibStatus::conversionError;
+    layout.rle = header.compression == biRle8 || header.compression == biRle4;
+    if (layout.rle && header.topDown) return DibStatus::conversionError;
 
-    Channel channels[3];
+    Channel* channels = layout.channels;
     size_t tableStart = infoStart + infoSize;
     if (header.compression == biBitfields) {
         if (!fits(size, tableStart, 12)) return DibStatus::conversionError;
@@ -281,7 +300,7 @@ DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image) {
     } else {
         dataOffset = tableStart + tableEntries * entrySize;
     }
-    if (dataOffset < tableStart || dataOffset > size) return DibStatus::conversionError;
+    if (dataOffset < tableStart || dataOffset > fileSize) return DibStatus::conversionError;
 
     uint64_t paletteEntries = tableEntries < fullTable ? tableEntries : fullTable;
     if (header.core && isFile) {
@@ -290,87 +309,127 @@ DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image) {
         if (room < paletteEntries) paletteEntries = room;
     }
     if (!fits(size, tableStart, paletteEntries * entrySize)) return DibStatus::conversionError;
-    Palette palette;
-    std::memset(palette, 0, sizeof palette);
+    std::memset(layout.palette, 0, sizeof layout.palette);
     for (uint64_t i = 0; i < paletteEntries; ++i) {
         const unsigned char* entry = bytes + tableStart + i * entrySize;
-        palette[i][0] = entry[2];
-        palette[i][1] = entry[1];
-        palette[i][2] = entry[0];
+        layout.palette[i][0] = entry[2];
+        layout.palette[i][1] = entry[1];
+        layout.palette[i][2] = entry[0];
     }
 
-    const unsigned char* data = bytes + dataOffset;
-    const size_t dataSize = size - size_t(dataOffset);
-    if (!rle) {
+    layout.dataOffset = dataOffset;
+    const uint64_t available = fileSize - dataOffset;
+    if (layout.rle) {
+        const uint64_t bound = rleStreamBound(header);
+        layout.dataBytes = available < bound ? available : bound;
+    } else {
         // The last row needs no padding after its final pixel.
         const uint64_t rowBits = uint64_t(header.width) * header.bitCount;
         const uint64_t stride = (rowBits + 31) / 32 * 4;
         const uint64_t needed = stride * uint64_t(header.rows - 1) + (rowBits + 7) / 8;
-        if (needed > dataSize) return DibStatus::conversionError;
+        if (needed > available) return DibStatus::conversionError;
+        layout.dataBytes = needed;
     }
+    return DibStatus::ok;
+}
 
+// data holds the layout's dataBytes (fewer if the file ends first).
+DibStatus decodePixels(const Layout& layout, const unsigned char* data, size_t dataSize,
+                       DibImage** image) {
     DibImage* result = static_cast<DibImage*>(std::malloc(sizeof(DibImage)));
     // Zero-filled: the black that RLE leaves where it writes nothing.
-    unsigned char* pixels = static_cast<unsigned char*>(std::calloc(size_t(pixelBytes), 1));
+    unsigned char* pixels = static_cast<unsigned char*>(std::calloc(size_t(layout.pixelBytes), 1));
     if (result == nullptr || pixels == nullptr) {
         std::free(result);
         std::free(pixels);
         return DibStatus::outOfMemory;
     }
-    if (rle) {
-        const DibStatus status = decodeRle(data, dataSize, header, palette, pixels);
+    if (layout.rle) {
+        const DibStatus status = decodeRle(data, dataSize, layout.header, layout.palette, pixels);
         if (status != DibStatus::ok) {
             std::free(result);
             std::free(pixels);
             return status;
         }
     } else {
-        decodeRows(data, header, palette, channels, pixels);
+        decodeRows(data, layout.header, layout.palette, layout.channels, pixels);
     }
-    result->width = int32_t(header.width);
-    result->height = int32_t(header.rows);
+    result->width = int32_t(layout.header.width);
+    result->height = int32_t(layout.header.rows);
     result->pixels = pixels;
     *image = result;
     return DibStatus::ok;
 }
 
+// Any header and colour table lie within this many bytes of the start:
+// file header, info header, masks and 256 four-byte entries.
+constexpr size_t headLimit = fileHeaderSize + 40 + 12 + 256 * 4;
+
+// Windows' C library seeks with a 32-bit long, and a pixel offset may lie
+// past 2 GB.
+bool seekFromStart(std::FILE* file, uint64_t offset) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    while (offset > 0) {
+        const uint64_t step = offset < (uint64_t(1) << 30) ? offset : uint64_t(1) << 30;
+        if (std::fseek(file, long(step), SEEK_CUR) != 0) return false;
+        offset -= step;
+    }
+    return true;
+}
+
+// Reads the headers, then only the pixel bytes they call for.
+DibStatus readDibStream(std::FILE* file, uint64_t fileSize, DibImage** image) {
+    unsigned char head[headLimit];
+    const size_t wanted = fileSize < headLimit ? size_t(fileSize) : headLimit;
+    const size_t got = std::fread(head, 1, wanted, file);
+    if (std::ferror(file)) return DibStatus::openFailed;
+    // A file that shrank since it was measured ends where its bytes did.
+    if (got < wanted) fileSize = got;
+    // An empty file cannot be mapped, so it counts as one that cannot be opened.
+    if (fileSize == 0) return DibStatus::openFailed;
+    Layout layout;
+    const DibStatus status = readLayout(head, got, fileSize, layout);
+    if (status != DibStatus::ok) return status;
+
+    unsigned char* data = static_cast<unsigned char*>(std::malloc(size_t(layout.dataBytes) + 1));
+    if (data == nullptr) return DibStatus::outOfMemory;
+    size_t dataSize = 0;
+    if (seekFromStart(file, layout.dataOffset)) {
+        dataSize = std::fread(data, 1, size_t(layout.dataBytes), file);
+    }
+    DibStatus result;
+    if (std::ferror(file)) {
+        result = DibStatus::openFailed;
+    } else if (!layout.rle && dataSize < layout.dataBytes) {
+        result = DibStatus::conversionError;
+    } else {
+        result = decodePixels(layout, data, dataSize, image);
+    }
+    std::free(data);
+    return result;
+}
+
+}  // namespace
+
+DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image) {
+    *image = nullptr;
+    Layout layout;
+    const DibStatus status = readLayout(bytes, size, size, layout);
+    if (status != DibStatus::ok) return status;
+    return decodePixels(layout, bytes + layout.dataOffset, size_t(layout.dataBytes), image);
+}
+
 DibStatus readDibFile(const char* path, DibImage** image) {
     *image = nullptr;
+    // Opening a FIFO would wait for a writer; a folder or device is no picture.
+    if (fileKind(path) != FileKind::regular) return DibStatus::openFailed;
+    std::error_code error;
+    const uintmax_t fileSize = std::filesystem::file_size(path, error);
+    if (error) return DibStatus::openFailed;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return DibStatus::openFailed;
-    // Read to the end rather than trusting a seek: the size is what arrives.
-    size_t capacity = 0;
-    size_t size = 0;
-    unsigned char* bytes = nullptr;
-    DibStatus status = DibStatus::ok;
-    for (;;) {
-        if (size == capacity) {
-            if (capacity > SIZE_MAX / 2) {
-                status = DibStatus::outOfMemory;
-                break;
-            }
-            const size_t grown = capacity == 0 ? 65536 : capacity * 2;
-            unsigned char* larger = static_cast<unsigned char*>(std::realloc(bytes, grown));
-            if (larger == nullptr) {
-                status = DibStatus::outOfMemory;
-                break;
-            }
-            bytes = larger;
-            capacity = grown;
-        }
-        const size_t got = std::fread(bytes + size, 1, capacity - size, file);
-        size += got;
-        if (got == 0) {
-            if (std::ferror(file)) status = DibStatus::openFailed;
-            break;
-        }
-    }
+    const DibStatus status = readDibStream(file, uint64_t(fileSize), image);
     std::fclose(file);
-    if (status == DibStatus::ok) {
-        // An empty file cannot be mapped, so it counts as one that cannot be opened.
-        status = size == 0 ? DibStatus::openFailed : decodeDib(bytes, size, image);
-    }
-    std::free(bytes);
     return status;
 }
 
@@ -399,18 +458,22 @@ DibImage* loadDibImage(const char* path) {
     DibImage* image = nullptr;
     const DibStatus status = readDibFile(path, &image);
     if (status == DibStatus::ok) return image;
+    showDibFailure(status, path);
+    return nullptr;
+}
+
+void showDibFailure(DibStatus status, const char* path) {
     char fixed[256];
     const size_t needed = std::strlen(path) + 32;
     char* text = needed <= sizeof fixed ? fixed : static_cast<char*>(std::malloc(needed));
     if (text == nullptr) {
         // Without room for the path the box still names the failure.
         MessageBoxA(GetFocus(), "Out of memory.", "Error", MB_OK);
-        return nullptr;
+        return;
     }
     formatDibMessage(status, path, text, needed <= sizeof fixed ? sizeof fixed : needed);
     MessageBoxA(GetFocus(), text, "Error", MB_OK);
     if (text != fixed) std::free(text);
-    return nullptr;
 }
 
 void freeDibImage(DibImage* image) {

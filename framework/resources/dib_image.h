@@ -15,21 +15,25 @@ struct DibImage {
 
 enum class DibStatus {
     ok,
-    openFailed,       // missing, unreadable or empty file
+    openFailed,       // missing, unreadable, empty, or not a regular file
     unknownFormat,    // info header neither 12 nor 40 bytes long
     conversionError,  // damaged or unsupported pixel data
     outOfMemory,      // image too large, or memory refused
 };
 
-// Largest decoded image we accept (3 * width * height bytes); larger claims
-// are refused before anything is allocated.
-constexpr uint64_t dibMaxPixelBytes = uint64_t(256) << 20;
+// Largest decoded image we accept (3 * width * height bytes, 4096 x 4096
+// pixels); larger claims are refused before anything is allocated. GLU
+// scales a picture to at most this many pixels (each side to the nearest
+// power of two), and the driver keeps about 5.3 bytes a pixel of that with
+// its mipmaps, so the four pictures of a scene stay near 350 MB together.
+constexpr uint64_t dibMaxPixelBytes = uint64_t(3) * 4096 * 4096;
 
 // Decodes a "BM" file or a bare DIB held in memory. On success *image is a
 // new record for freeDibImage; on failure it is null.
 DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image);
 
-// Reads the whole file and decodes it; no user interface.
+// Reads the headers, then only the pixel bytes they call for, and decodes
+// them; no user interface. Only a regular file is opened.
 DibStatus readDibFile(const char* path, DibImage** image);
 
 // The user-facing text for a failure, e.g. "Failed to open DIB file <path>.\n",
@@ -39,5 +43,9 @@ void formatDibMessage(DibStatus status, const char* path, char* buffer, size_t s
 // readDibFile, with a message box (caption "Error", OK only, owned by the
 // window with the keyboard focus) for any failure; null on failure.
 DibImage* loadDibImage(const char* path);
+
+// The box loadDibImage shows for a failure, for a caller that refuses a
+// picture the loader took.
+void showDibFailure(DibStatus status, const char* path);
 
 void freeDibImage(DibImage* image);

@@ -6,6 +6,7 @@
 
 #include "framework/gl/gl_extensions.h"
 #include "framework/resources/fatal_error.h"
+#include "framework/resources/regular_file.h"
 
 uint32_t vertexProgramId = 0;
 
@@ -39,6 +40,13 @@ char* readTextFile(const char* path) {
 }
 
 char* readTextFile(const char* path, TextFileError* error) {
+    // A FIFO would hold the open until a writer came; a folder measures as
+    // anything at all.
+    const FileKind kind = fileKind(path);
+    if (kind != FileKind::regular) {
+        return failRead(nullptr, error,
+                        kind == FileKind::missing ? TextFileError::cannotOpen : TextFileError::cannotRead);
+    }
     std::FILE* file = std::fopen(path, "rt");
     if (!file) {
         return failRead(nullptr, error, TextFileError::cannotOpen);
@@ -61,7 +69,6 @@ char* readTextFile(const char* path, TextFileError* error) {
         return failRead(file, error, TextFileError::noMemory);
     }
     std::size_t count = std::fread(text, 1, static_cast<std::size_t>(size), file);
-    // A directory opens and measures on some systems but cannot be read.
     if (std::ferror(file)) {
         std::free(text);
         return failRead(file, error, TextFileError::cannotRead);

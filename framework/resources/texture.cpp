@@ -29,10 +29,29 @@ void Texture::bind() {
     glBindTexture(GL_TEXTURE_2D, id - 1);
 }
 
+namespace {
+
+// Longer sides reach the driver through GLU's size checks, and its mipmap
+// building has died on them: such a picture is refused as one too large to
+// hold.
+int32_t largestTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
+}  // namespace
+
 bool Texture::loadBmp(const char* path) {
     create();
     DibImage* image = loadDibImage(path);
     if (image == nullptr) return false;
+    const int32_t largest = largestTextureSide();
+    if (image->width > largest || image->height > largest) {
+        freeDibImage(image);
+        showDibFailure(DibStatus::outOfMemory, path);
+        return false;
+    }
     width = image->width;
     height = image->height;
 

@@ -107,7 +107,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 }
 
 BOOL WINAPI SwapBuffers(HDC dc) {
-    if (!isLiveDc(dc) || dc->window->pixelFormat == 0) {
+    if (!isLiveDc(dc) || dc->window->pixelFormat == 0 || dc->window->xWindowGone) {
         return FALSE;
     }
     SDL_GL_SwapWindow(dc->window->sdlWindow);
@@ -115,7 +115,7 @@ BOOL WINAPI SwapBuffers(HDC dc) {
 }
 
 HGLRC WINAPI wglCreateContext(HDC dc) {
-    if (!isLiveDc(dc) || dc->window->pixelFormat == 0) {
+    if (!isLiveDc(dc) || dc->window->pixelFormat == 0 || !dc->window->glCapable) {
         return nullptr;
     }
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();

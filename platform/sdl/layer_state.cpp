@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/x11_window_loss.h"
 
 namespace sdl_layer {
 
@@ -71,6 +72,7 @@ bool ensureVideo() {
             SDL_SetError("no display to show windows on");
         }
         if (videoReady) {
+            watchX11();
             std::atexit(shutDownVideo);
         } else {
             std::fprintf(stderr, "(no window can be opened: %s)\n", SDL_GetError());

@@ -6,6 +6,7 @@
 
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/x11_window_loss.h"
 
 namespace sdl_layer {
 
@@ -92,6 +93,27 @@ void translateWindowEvent(HWND window, const SDL_WindowEvent& event) {
     }
 }
 
+HWND windowOverXWindow(unsigned long xWindow) {
+    for (HWND live : liveWindowList()) {
+        if (!live->xWindowGone && xWindowOf(live->sdlWindow) == xWindow) {
+            return live;
+        }
+    }
+    return nullptr;
+}
+
+// Another client destroyed the window: Windows knows no such thing, so it
+// goes as by its close box, and nothing draws into it any more.
+void noteWindowDestroyedOutside(unsigned long xWindow) {
+    HWND window = windowOverXWindow(xWindow);
+    if (!window) {
+        return;
+    }
+    window->xWindowGone = true;
+    noteXWindowGone(xWindow);
+    sendToWindow(window, WM_CLOSE, 0, 0);
+}
+
 void pumpEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return;
@@ -99,6 +121,11 @@ void pumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
+        case SDL_SYSWMEVENT:
+            if (unsigned long destroyed = destroyedXWindow(event)) {
+                noteWindowDestroyedOutside(destroyed);
+            }
+            break;
         case SDL_WINDOWEVENT: {
             HWND window = windowForSdlId(event.window.windowID);
             if (window) {

@@ -53,6 +53,8 @@ struct HWND__ {
     PixelFormatAttributes builtWith;
     HDC__ dc;
     bool dcHandedOut;
+    bool glCapable;   // false when the driver gave no GL window: no context can be made
+    bool xWindowGone;  // another client destroyed the X window under it
 };
 
 struct HGLRC__ {

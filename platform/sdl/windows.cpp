@@ -1,9 +1,11 @@
 // Windows of the subset: one SDL window per HWND, created hidden so that
 // the GL visual can still be chosen by SetPixelFormat.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/text_encoding.h"
+#include "platform/sdl/x11_window_loss.h"
 
 namespace sdl_layer {
 
@@ -56,6 +58,16 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     }
     window->sdlWindow = SDL_CreateWindow(window->caption.c_str(), window->x, window->y,
                                          window->width, window->height, flags);
+    window->glCapable = window->sdlWindow != nullptr;
+    if (!window->sdlWindow) {
+        // Without a usable GL driver the window itself can still be made;
+        // it is the rendering context that then cannot, as on Windows.
+        std::fprintf(stderr, "(no OpenGL window: %s)\n", SDL_GetError());
+        std::fflush(stderr);
+        window->sdlWindow = SDL_CreateWindow(window->caption.c_str(), window->x, window->y,
+                                             window->width, window->height,
+                                             flags & ~Uint32(SDL_WINDOW_OPENGL));
+    }
     if (!window->sdlWindow) {
         return false;
     }
@@ -107,6 +119,8 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
     window->dc.window = window;
     window->dc.chosenFormat = 0;
     window->dcHandedOut = false;
+    window->glCapable = false;
+    window->xWindowGone = false;
 
     PixelFormatAttributes defaultFormat;
     pixelFormatAttributes(1, &defaultFormat);
@@ -137,7 +151,9 @@ BOOL WINAPI DestroyWindow(HWND window) {
     releaseContextsOf(window);
     dropMessagesFor(window);
     unregisterWindow(window);
-    if (window->sdlWindow) {
+    if (window->sdlWindow && window->xWindowGone) {
+        destroyGoneSdlWindow(window->sdlWindow);
+    } else if (window->sdlWindow) {
         SDL_DestroyWindow(window->sdlWindow);
     }
     delete window;

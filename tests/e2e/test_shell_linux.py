@@ -4,6 +4,7 @@ and without a display mode to switch to."""
 
 import os
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -12,6 +13,8 @@ from harness import WINDOW_NAME, Display, Program
 
 QUESTION = "Vollbild Modus wird nicht unterstützt. Weiter im Fenster ?"
 QUESTION_CAPTION = "Velmora: OpenGL"
+ERROR_CAPTION = "Velmora: Error"
+NO_CONTEXT = "Es konnte kein OpenGL Rendering Context erzeugt werden"
 ESCAPE_EXIT_CODE = 27  # the wParam of the last message taken: Escape's WM_KEYDOWN
 
 
@@ -50,6 +53,35 @@ class WindowedRun(unittest.TestCase):
                                 timeout=60)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn(b"(no window can be opened: ", result.stderr)
+
+    def test_window_destroyed_by_another_client_ends_as_by_the_close_box(self):
+        # xdotool windowclose destroys the X window itself (XDestroyWindow),
+        # which no window manager's close box does.
+        for program in harness.PROGRAMS:
+            with self.subTest(program=program), Display(640, 480) as display, \
+                    Program(display, program) as run:
+                window = display.wait_for_window(WINDOW_NAME, program=run)
+                display.wait_for_drawing(window, program=run)
+                display.run("xdotool", "windowclose", str(window))
+                self.assertEqual(run.wait(), 0, run.stderr())
+                self.assertNotIn("X Error of failed request", run.stderr())
+                self.assertNotIn("Assertion", run.stderr())
+
+    def test_without_a_usable_gl_driver_the_rendering_context_box_ends_it_with_one(self):
+        no_drivers = tempfile.mkdtemp(prefix="velmora-no-dri-")
+        try:
+            for program in harness.PROGRAMS:
+                with self.subTest(program=program), Display(640, 480) as display, \
+                        Program(display, program,
+                                extra_env={"LIBGL_DRIVERS_PATH": no_drivers}) as run:
+                    box = display.wait_for_window(ERROR_CAPTION, program=run)
+                    self.assertEqual(display.window_name(box), ERROR_CAPTION)
+                    self.assertIn("[%s] %s" % (ERROR_CAPTION, NO_CONTEXT), run.stderr())
+                    display.press("Return", box)
+                    self.assertEqual(run.wait(), 1, run.stderr())
+                    self.assertNotIn("X Error of failed request", run.stderr())
+        finally:
+            os.rmdir(no_drivers)
 
 
 class FullScreenSwitch(unittest.TestCase):

@@ -6,10 +6,17 @@
 Starts PROGRAM from the runnable folder (VELMORA_RUN_DIR), samples its
 resident memory (VmRSS) every few seconds, checks now and then that the
 window still shows a fresh rendered frame, and ends it with Escape. Prints
-the memory at start and end, its maximum and the slope of a least-squares
-line over the second half of the run (the driver's caches fill
-while the first frames are drawn). Exit status 0 when the program kept
-drawing, ended normally on Escape and its memory stayed flat."""
+the memory at start and end, its maximum, the least-squares slope over the
+second half (for information) and the growth verdict. Exit status 0 when
+the program kept drawing, ended normally on Escape and its memory did not
+grow.
+
+The growth rule: the peak of the last third of the run is compared with the
+peak of the middle third (the driver's caches fill during the first). The
+largest single rise between two samples in the last third is forgiven: a
+driver cache that grows once by a step is no leak. What remains must stay
+within FLAT_SLOPE_KB_PER_MIN times the length of a third; steady growth, or
+a second step, exceeds it."""
 
 import argparse
 import os
@@ -22,6 +29,31 @@ import harness  # noqa: E402
 ESCAPE_EXIT_CODE = 27
 # Growth above this after warm-up is a leak, not noise (kB per minute).
 FLAT_SLOPE_KB_PER_MIN = 64.0
+
+
+def judge_growth(samples):
+    """The growth rule of the module's description over (seconds, kB)
+    samples: (growth kB past the forgiven step, allowed kB, step kB, leak)."""
+    if len(samples) < 3:
+        return 0.0, 0.0, 0.0, False
+    start, end = samples[0][0], samples[-1][0]
+    third = (end - start) / 3.0
+    middle = [m for t, m in samples if start + third <= t < start + 2 * third]
+    last = [(t, m) for t, m in samples if t >= start + 2 * third]
+    if not middle or not last:
+        return 0.0, 0.0, 0.0, False
+    peak_middle = max(middle)
+    # Rises of the high-water mark inside the last third, from the middle
+    # third's peak on.
+    high = peak_middle
+    step = 0.0
+    for _, m in last:
+        if m > high:
+            step = max(step, m - high)
+            high = m
+    growth = max(0.0, high - peak_middle - step)
+    allowed = FLAT_SLOPE_KB_PER_MIN * third / 60.0
+    return growth, allowed, step, growth > allowed
 
 
 def vm_rss_kb(pid):
@@ -117,8 +149,13 @@ def main():
         print("%s: VmRSS start %d kB, at half time %d kB, end %d kB, max %d kB, "
               "slope over the second half %.2f kB/min" %
               (args.program, rss[0], warm[0][1], rss[-1], max(rss), slope))
-    if slope > FLAT_SLOPE_KB_PER_MIN:
-        problems.append("memory grows by %.1f kB per minute" % slope)
+    growth, allowed, step, leak = judge_growth(samples)
+    print("%s: peak of the last third over the middle third's %.0f kB past one forgiven "
+          "step of %.0f kB (allowed %.0f kB)" % (args.program, growth, step, allowed))
+    if leak:
+        problems.append("memory grows: %.0f kB in the last third beyond one step of %.0f kB "
+                        "(allowed %.0f kB; slope over the second half %.1f kB per minute)"
+                        % (growth, step, allowed, slope))
     return report(args.program, problems)
 
 

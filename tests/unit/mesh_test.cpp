@@ -306,12 +306,19 @@ TEST(MeshParse, DamagedCndFilesAreRefusedWithWhatIsWrong) {
          "3 vertices and 1 triangles need 56 bytes, but the file has 55"},
         // 12 x V wraps to 0 in 32 bits.
         {"vertex count overflow", Bytes().u32(0x40000000).u32(0),
-         "1073741824 vertices and 0 triangles need 12884901896 bytes, but the file has 8"},
+         "it claims 1073741824 vertices and 0 triangles, more than the 1048576 and 2097152 a mesh may have"},
         // 12 x V + 12 x T wraps to 8 in 32 bits, exactly what this file holds past the header.
         {"wrapping sum", Bytes().u32(0x15555556).u32(0).u32(0).u32(0),
-         "357913942 vertices and 0 triangles need 4294967312 bytes, but the file has 16"},
+         "it claims 357913942 vertices and 0 triangles, more than the 1048576 and 2097152 a mesh may have"},
         {"largest counts", Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF),
-         "4294967295 vertices and 4294967295 triangles need 103079215088 bytes, but the file has 8"},
+         "it claims 4294967295 vertices and 4294967295 triangles, more than the 1048576 and 2097152 a mesh may have"},
+        {"one vertex past the bound", Bytes().u32(kMaxMeshVertices + 1).u32(0),
+         "it claims 1048577 vertices and 0 triangles, more than the 1048576 and 2097152 a mesh may have"},
+        {"one triangle past the bound", Bytes().u32(3).u32(kMaxMeshTriangles + 1),
+         "it claims 3 vertices and 2097153 triangles, more than the 1048576 and 2097152 a mesh may have"},
+        // At the bounds the header is believed, and the length is what is wrong.
+        {"counts at the bounds", Bytes().u32(kMaxMeshVertices).u32(kMaxMeshTriangles),
+         "1048576 vertices and 2097152 triangles need 37748744 bytes, but the file has 8"},
         {"index equal to V", Bytes().u32(3).u32(2).vertex(0, 0, 0).vertex(1, 0, 0).vertex(0, 1, 0)
                                  .triangle(0, 1, 2).triangle(2, 3, 0),
          "triangle 1 uses vertex 3 of 3"},
@@ -362,7 +369,11 @@ TEST(MeshParse, DamagedStripFilesAreRefusedWithWhatIsWrong) {
          "3 strip indices need 10 bytes, but the file has 9"},
         // 2 x N wraps to 0 in 32 bits.
         {"count overflow", Bytes().u32(0x80000000),
-         "2147483648 strip indices need 4294967300 bytes, but the file has 4"},
+         "it claims 2147483648 strip indices, more than the 8388608 a mesh may have"},
+        {"one index past the bound", Bytes().u32(kMaxStripIndices + 1),
+         "it claims 8388609 strip indices, more than the 8388608 a mesh may have"},
+        {"count at the bound", Bytes().u32(kMaxStripIndices),
+         "8388608 strip indices need 16777220 bytes, but the file has 4"},
         {"index equal to V", Bytes().u32(3).u16(0).u16(3).u16(1), "strip index 1 uses vertex 3 of 3"},
     };
     for (const DamagedCase& c : cases) {
@@ -386,12 +397,17 @@ TEST(MeshParse, StripIndicesAreZeroExtended) {
 // ---- files and the loader --------------------------------------------------
 
 TEST_F(MeshFiles, ReaderStopsWhereTheHeaderSaysAndGrowsOnlyWithTheFile) {
-    // Claims 103 GB; holds 20 bytes.
-    const std::string path = write("huge.cnd", Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(1).u32(2).u32(3));
+    // Claims 38 MB, the most a mesh may have; holds 20 bytes.
+    const std::string path = write("huge.cnd", Bytes().u32(kMaxMeshVertices).u32(kMaxMeshTriangles).u32(1).u32(2).u32(3));
     std::vector<uint8_t> bytes;
     ASSERT_EQ(readMeshFile(path.c_str(), MeshFileKind::cnd, bytes), MeshFileRead::complete);
     EXPECT_EQ(bytes.size(), 20u);
     EXPECT_LT(bytes.capacity(), size_t(1) << 20);
+
+    // Claims 103 GB: past the bounds nothing beyond the header is read.
+    const std::string absurd = write("absurd.cnd", Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(1).u32(2).u32(3));
+    ASSERT_EQ(readMeshFile(absurd.c_str(), MeshFileKind::cnd, bytes), MeshFileRead::complete);
+    EXPECT_EQ(bytes.size(), 8u);
 
     Bytes longer = smallCnd();
     longer.u32(1).u32(2);
@@ -545,7 +561,7 @@ TEST_F(MeshFilesDeathTest, DamagedFilesEndTheProgramWithCode1AfterTheBox) {
     EXPECT_EXIT(readCndFile((dir / "bad.cnd").c_str()), testing::ExitedWithCode(1),
                 "\\[\\[error\\]\\] mesh file .*bad\\.cnd is damaged: triangle 0 uses vertex 7 of 3\\.");
     EXPECT_EXIT(loadMesh(base("short").c_str()), testing::ExitedWithCode(1),
-                "\\[\\[error\\]\\] mesh file .*short\\.cnd is damaged: 4294967295 vertices");
+                "\\[\\[error\\]\\] mesh file .*short\\.cnd is damaged: it claims 4294967295 vertices");
     EXPECT_EXIT(loadMesh(base("missing").c_str()), testing::ExitedWithCode(1),
                 "\\[\\[error\\]\\] cannot read mesh file .*missing\\.cnd\\.");
     EXPECT_EXIT(loadMesh(base("ok").c_str()), testing::ExitedWithCode(1),

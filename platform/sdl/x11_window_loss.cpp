@@ -1,0 +1,104 @@
+#include "platform/sdl/x11_window_loss.h"
+
+#include <SDL_syswm.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace sdl_layer {
+
+namespace {
+
+std::vector<unsigned long> goneWindows;
+
+// SDL loads Xlib at run time rather than linking it; the layer does the same.
+struct Xlib {
+    XErrorHandler (*setErrorHandler)(XErrorHandler);
+    int (*sync)(Display*, Bool);
+};
+
+const Xlib* xlib() {
+    static Xlib functions = {nullptr, nullptr};
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (void* library = SDL_LoadObject("libX11.so.6")) {
+            functions.setErrorHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(
+                SDL_LoadFunction(library, "XSetErrorHandler"));
+            functions.sync = reinterpret_cast<int (*)(Display*, Bool)>(SDL_LoadFunction(library, "XSync"));
+        }
+    }
+    return functions.setErrorHandler && functions.sync ? &functions : nullptr;
+}
+
+bool isGone(unsigned long xWindow) {
+    for (unsigned long gone : goneWindows) {
+        if (gone == xWindow) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int reportXError(Display*, XErrorEvent* error) {
+    if (!isGone(error->resourceid)) {
+        std::fprintf(stderr, "(X error %d, request %d.%d, resource 0x%lx)\n", int(error->error_code),
+                     int(error->request_code), int(error->minor_code), error->resourceid);
+        std::fflush(stderr);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void watchX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) {
+        return;
+    }
+    if (!xlib()) {
+        return;
+    }
+    xlib()->setErrorHandler(reportXError);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+unsigned long destroyedXWindow(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return 0;
+    }
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    return x.type == DestroyNotify ? x.xdestroywindow.window : 0;
+}
+
+unsigned long xWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return 0;
+    }
+    return info.info.x11.window;
+}
+
+void destroyGoneSdlWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    Display* display = nullptr;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        display = info.info.x11.display;
+    }
+    SDL_DestroyWindow(window);
+    if (display && xlib()) {
+        xlib()->sync(display, False);
+    }
+}
+
+void noteXWindowGone(unsigned long xWindow) {
+    if (!isGone(xWindow)) {
+        goneWindows.push_back(xWindow);
+    }
+}
+
+}  // namespace sdl_layer

@@ -1,0 +1,30 @@
+// What the layer needs of X11 itself, kept apart from the Win32 names: X
+// errors that must not end the process, and windows that another client
+// destroyed (xdotool windowclose, xkill -id).
+#pragma once
+
+#include <SDL.h>
+
+namespace sdl_layer {
+
+// Reports X errors on standard error instead of ending the process, as
+// Xlib's default handler does, and has SDL hand over raw X events. Does
+// nothing on other video drivers.
+void watchX11();
+
+// The X window a DestroyNotify event names, or 0 for any other event.
+unsigned long destroyedXWindow(const SDL_Event& event);
+
+// The X window under an SDL window, or 0.
+unsigned long xWindowOf(SDL_Window* window);
+
+// Errors on a window that is gone are expected while the layer lets go of
+// it; they are not reported.
+void noteXWindowGone(unsigned long xWindow);
+
+// SDL_DestroyWindow for a window whose X window is gone, waiting for the
+// errors that brings while they are still this layer's to answer: at exit
+// SDL puts Xlib's default handler back, which would end the process.
+void destroyGoneSdlWindow(SDL_Window* window);
+
+}  // namespace sdl_layer

@@ -1,0 +1,329 @@
+// Hostile files through the real readers: FIFOs, folders and devices in
+// place of data files, pictures and meshes that claim gigabytes in a few
+// bytes or over sparse files, and files that are there but cannot be read.
+// Each case asserts the exact message the user is shown.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_files.h"
+#include "framework/resources/dib_image.h"
+#include "framework/resources/gpu_program.h"
+#include "support/hostile_files.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer reserves terabytes of address space, so no limit can be set
+// under it.
+constexpr bool canLimitMemory = false;
+#else
+constexpr bool canLimitMemory = true;
+#endif
+
+// A reader that read whole files would need far more than this for the
+// gigabyte files below.
+constexpr rlim_t memoryLimit = rlim_t(1) << 30;
+
+constexpr uint32_t nobody = 65534;
+
+// Runs what in a child process (with 1 GB of address space, or as nobody
+// when asked) and returns the text it produced.
+std::string inChild(const std::function<std::string()>& what, bool limitMemory, bool asNobody) {
+    int channel[2];
+    if (pipe(channel) != 0) return "(no pipe)";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (limitMemory) {
+            const rlimit limit = {memoryLimit, memoryLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (asNobody && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+        }
+        const std::string text = what();
+        const ssize_t written = write(channel[1], text.data(), text.size());
+        _exit(written == ssize_t(text.size()) ? 0 : 2);
+    }
+    close(channel[1]);
+    std::string text;
+    char chunk[512];
+    ssize_t n;
+    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) text.append(chunk, size_t(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return text + "(child failed)";
+    return text;
+}
+
+class HostileFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velmora-hostile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        // Readable by nobody, for the cases run under that user.
+        chmod(dir.c_str(), 0755);
+        setenv("VELMORA_MESSAGE_BOXES", "stderr", 1);
+    }
+    void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0); }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    std::string dir;
+};
+
+// What the picture loader's box says, from the first box on.
+std::string pictureBox(const std::string& file) {
+    testing::internal::CaptureStderr();
+    DibImage* image = loadDibImage(file.c_str());
+    const std::string all = testing::internal::GetCapturedStderr();
+    const size_t first = all.find("[Error] ");
+    std::string box = first == std::string::npos ? std::string() : all.substr(first);
+    if (image != nullptr) box += "(loaded " + std::to_string(image->width) + " x " + std::to_string(image->height) + ")";
+    freeDibImage(image);
+    return box;
+}
+
+std::string openFailedBox(const std::string& file) {
+    return "[Error] Failed to open DIB file " + file + ".\n\n";
+}
+
+TEST_F(HostileFiles, PicturesGetTheLoadersBoxOrLoadWithoutReadingWhatTheHeadersDoNotName) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+        std::string box;  // "" for the file itself: the open-failure box naming it
+        bool needsMemoryLimit;
+    };
+    const std::string loaded8 = "(loaded 8 x 8)";
+    const Case cases[] = {
+        {"1 x 70,000,000, run-length coded",
+         [](const std::string& p) { return hostile::writeBytes(p, hostile::rlePicture(1, 70000000)); },
+         "[Error] Out of memory.\n", false},
+        {"67,108,864 x 1, run-length coded",
+         [](const std::string& p) { return hostile::writeBytes(p, hostile::rlePicture(67108864, 1)); },
+         "[Error] Out of memory.\n", false},
+        {"4096 x 4096, the largest accepted",
+         [](const std::string& p) { return hostile::writeBytes(p, hostile::rlePicture(4096, 4096)); },
+         "(loaded 4096 x 4096)", false},
+        {"4097 x 4096, one column too many",
+         [](const std::string& p) { return hostile::writeBytes(p, hostile::rlePicture(4097, 4096)); },
+         "[Error] Out of memory.\n", false},
+        {"8 x 8 followed by 2 GB of nothing",
+         [](const std::string& p) {
+             return hostile::writeSparse(p, hostile::smallPicture(), uint64_t(2) << 30);
+         },
+         loaded8, true},
+        {"8 x 8 whose pixels lie past 3 GB",
+         [](const std::string& p) { return hostile::writePictureAtOffset(p, 3u << 30); }, loaded8, true},
+        {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path("picture.bmp");
+        ASSERT_EQ(std::system(("rm -rf '" + file + "'").c_str()), 0);
+        ASSERT_TRUE(c.make(file));
+        const std::string expected = c.box.empty() ? openFailedBox(file) : c.box;
+        if (c.needsMemoryLimit && canLimitMemory) {
+            EXPECT_EQ(inChild([&] { return pictureBox(file); }, true, false), expected);
+        } else {
+            EXPECT_EQ(pictureBox(file), expected);
+        }
+    }
+}
+
+TEST_F(HostileFiles, ADeviceThatNeverEndsIsNoPicture) {
+    if (!canLimitMemory) GTEST_SKIP() << "a reader that read it to the end would take all memory";
+    EXPECT_EQ(inChild([] { return pictureBox("/dev/zero"); }, true, false), openFailedBox("/dev/zero"));
+}
+
+TEST_F(HostileFiles, AFifoInPlaceOfAPictureIsRefusedWithoutOpeningIt) {
+    const std::string file = path("fifo.bmp");
+    hostile::BaitedFifo fifo(file, hostile::smallPicture());
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(pictureBox(file), openFailedBox(file));
+    EXPECT_FALSE(fifo.taken());
+}
+
+std::string programMessage(const std::string& file) {
+    TextFileError error = TextFileError::none;
+    char* text = readTextFile(file.c_str(), &error);
+    if (text != nullptr) {
+        const std::string read = std::string("(read: ") + text + ")";
+        std::free(text);
+        return read;
+    }
+    char message[512];
+    formatTextFileError(message, sizeof message, file.c_str(), error);
+    return message;
+}
+
+TEST_F(HostileFiles, AFolderOrFifoAsAProgramFileCannotBeRead) {
+    const std::string folder = path("folder.vp");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(programMessage(folder), "cannot read program file " + folder + ".\nprogram will exit...");
+
+    const std::string file = path("fifo.vp");
+    const std::string program = "!!ARBvp1.0\nEND\n";
+    hostile::BaitedFifo fifo(file, std::vector<unsigned char>(program.begin(), program.end()));
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(programMessage(file), "cannot read program file " + file + ".\nprogram will exit...");
+    EXPECT_FALSE(fifo.taken());
+}
+
+// A well-formed tetrahedron and a strip over it.
+std::vector<unsigned char> goodCnd() {
+    std::vector<unsigned char> b;
+    auto u32 = [&b](uint32_t v) { putLe(b, v, 4); };
+    auto f32 = [&b](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        putLe(b, bits, 4);
+    };
+    u32(4);
+    u32(4);
+    const float positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto& p : positions) {
+        f32(p[0]);
+        f32(p[1]);
+        f32(p[2]);
+    }
+    const uint32_t triangles[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    for (const auto& t : triangles) {
+        u32(t[0]);
+        u32(t[1]);
+        u32(t[2]);
+    }
+    return b;
+}
+
+std::vector<unsigned char> goodStrip() {
+    std::vector<unsigned char> b;
+    putLe(b, 4, 4);
+    for (uint16_t i : {0, 1, 2, 3}) putLe(b, i, 2);
+    return b;
+}
+
+std::vector<unsigned char> cndHeader(uint32_t vertices, uint32_t triangles) {
+    std::vector<unsigned char> b;
+    putLe(b, vertices, 4);
+    putLe(b, triangles, 4);
+    return b;
+}
+
+std::string meshMessage(const std::string& base) {
+    Mesh m;
+    std::string message;
+    if (loadMeshFiles(base.c_str(), m, message)) {
+        return "(loaded, useStrips " + std::to_string(m.useStrips) + ")";
+    }
+    return message;
+}
+
+TEST_F(HostileFiles, MeshFilesGetTheDamagedMeshMessage) {
+    const std::string base = path("m");
+    const std::string cnd = base + ".cnd";
+    const std::string strip = base + ".strip";
+    const std::string unreadable = "cannot read mesh file " + strip + ".\nprogram will exit...";
+    const std::string tooMany =
+        "mesh file " + cnd + " is damaged: it claims %u vertices and 0 triangles, more than the "
+        "1048576 and 2097152 a mesh may have.\nprogram will exit...";
+    auto claims = [&tooMany](uint32_t vertices) {
+        char text[512];
+        std::snprintf(text, sizeof text, tooMany.c_str(), vertices);
+        return std::string(text);
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        std::string message;
+        bool asNobody;
+    };
+    const Case cases[] = {
+        {"no strip file: the normal case", [&] { return hostile::writeBytes(cnd, goodCnd()); },
+         "(loaded, useStrips 0)", false},
+        {"both files", [&] { return hostile::writeBytes(cnd, goodCnd()) && hostile::writeBytes(strip, goodStrip()); },
+         "(loaded, useStrips 1)", false},
+        {"2^29 vertices over a sparse 6 GB file",
+         [&] { return hostile::writeSparse(cnd, cndHeader(1u << 29, 0), 8 + 12 * (uint64_t(1) << 29)); },
+         claims(1u << 29), false},
+        {"2^31 vertices over a sparse 24 GB file",
+         [&] { return hostile::writeSparse(cnd, cndHeader(1u << 31, 0), 8 + 12 * (uint64_t(1) << 31)); },
+         claims(1u << 31), false},
+        {"the strip is a folder",
+         [&] { return hostile::writeBytes(cnd, goodCnd()) && mkdir(strip.c_str(), 0755) == 0; }, unreadable,
+         false},
+        {"the strip is a link to itself",
+         [&] { return hostile::writeBytes(cnd, goodCnd()) && symlink(strip.c_str(), strip.c_str()) == 0; },
+         unreadable, false},
+        {"the strip is there but not allowed",
+         [&] {
+             return hostile::writeBytes(cnd, goodCnd()) && hostile::writeBytes(strip, goodStrip()) &&
+                    chmod(strip.c_str(), 0) == 0;
+         },
+         unreadable, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(("rm -rf '" + cnd + "' '" + strip + "'").c_str()), 0);
+        ASSERT_TRUE(c.make());
+        if (c.asNobody) {
+            EXPECT_EQ(inChild([&] { return meshMessage(base); }, false, true), c.message);
+        } else {
+            EXPECT_EQ(meshMessage(base), c.message);
+        }
+    }
+}
+
+TEST_F(HostileFiles, AFifoInPlaceOfEitherMeshFileIsRefusedWithoutOpeningIt) {
+    const std::string base = path("m");
+    for (const char* fifoName : {".cnd", ".strip"}) {
+        SCOPED_TRACE(fifoName);
+        ASSERT_EQ(std::system(("rm -rf '" + base + ".cnd' '" + base + ".strip'").c_str()), 0);
+        const bool cndIsFifo = std::string(fifoName) == ".cnd";
+        if (!cndIsFifo) ASSERT_TRUE(hostile::writeBytes(base + ".cnd", goodCnd()));
+        hostile::BaitedFifo fifo(base + fifoName, cndIsFifo ? goodCnd() : goodStrip());
+        ASSERT_TRUE(fifo.made());
+        EXPECT_EQ(meshMessage(base), "cannot read mesh file " + base + fifoName + ".\nprogram will exit...");
+        EXPECT_FALSE(fifo.taken());
+    }
+}
+
+// Within the bounds memory can still run short; that is told, not an abort.
+TEST_F(HostileFiles, AMeshThatCannotBeAllocatedIsTold) {
+    if (!canLimitMemory) GTEST_SKIP() << "no memory limit can be set under the sanitizer";
+    const std::string base = path("m");
+    ASSERT_TRUE(hostile::writeSparse(base + ".cnd", cndHeader(kMaxMeshVertices, kMaxMeshTriangles),
+                                     cndSizeFromHeader(kMaxMeshVertices, kMaxMeshTriangles)));
+    const std::string message = inChild(
+        [&] {
+            // Leave the process only a little more than it already has.
+            rlimit limit;
+            getrlimit(RLIMIT_AS, &limit);
+            std::FILE* maps = std::fopen("/proc/self/statm", "r");
+            unsigned long pages = 0;
+            if (maps) {
+                if (std::fscanf(maps, "%lu", &pages) != 1) pages = 0;
+                std::fclose(maps);
+            }
+            const rlimit tight = {rlim_t(pages) * 4096 + (rlim_t(16) << 20), limit.rlim_max};
+            setrlimit(RLIMIT_AS, &tight);
+            return meshMessage(base);
+        },
+        false, false);
+    EXPECT_EQ(message, "not enough memory to load mesh file " + base + ".cnd.\nprogram will exit...");
+}
+
+}  // namespace
