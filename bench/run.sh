@@ -3,19 +3,23 @@
 # glmark2's bump scenes beside them, the main thread's profile of the shipped
 # programs, mesh preparation and BMP decoding. Asserts no timing: --brief only
 # proves that each one still runs (CI), the full run prints the tables of
-# docs/performance.md.
+# docs/performance.md. --only runs one section (frame, glmark2, profile,
+# mesh, bmp); glmark2's ratios need the frame section in the same run.
 #
-#   bench/run.sh [--brief] [--build-dir DIR]    (default DIR: build/linux-release)
+#   bench/run.sh [--brief] [--build-dir DIR] [--only SECTION]
+#                                                (default DIR: build/linux-release)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 brief=0
 build=build/linux-release
+only=
 while (($#)); do
   case "$1" in
     --brief) brief=1; shift ;;
     --build-dir) build=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
     *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -37,28 +41,59 @@ if ! log=$(cmake --build "$build" --target "${targets[@]}" 2>&1); then
 fi
 bench=$build/bench
 xvfb=(scripts/with-xvfb.sh -s 1024x768)
+runs() { [[ -z $only || $only == "$1" ]]; }
 
 if ((brief)); then
   frame_args=(--brief --experiments)
   glmark_duration=0.3
   gbench_args=(--benchmark_min_time=0.01)
 else
-  frame_args=(--frames 100 --rounds 5 --startup 11 --experiments)
+  # Short rounds, many of them: every row runs once in each round, so load
+  # elsewhere on the machine falls on all rows alike.
+  frame_args=(--frames 20 --rounds 21 --startup 11 --experiments)
   glmark_duration=10
   gbench_args=()
 fi
 
+machine() {
+  echo "nproc $(nproc); $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'); load $(cut -d' ' -f1-3 /proc/loadavg)"
+}
 echo "== machine"
-echo "nproc $(nproc); $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'); load $(cut -d' ' -f1-3 /proc/loadavg)"
+machine
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+: >"$out/phongdemo.txt"
+: >"$out/dot3demo.txt"
 
+if runs frame; then
 echo "== frame benchmark"
 for program in phongdemo dot3demo; do
   "${xvfb[@]}" "$bench/frame_bench_$program" "${frame_args[@]}" | tee "$out/$program.txt"
 done
-if ((!brief)); then
+echo "== frame benchmark, both programs (markdown)"
+# ms/frame and fps are medians of the rounds; "× floor" is the median of each
+# round's ratio to that round's floor.
+awk '
+  /^ROW / {
+    key = $3; split($0, named, " [|] "); name[key] = named[2]
+    if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+    for (i = 4; i <= NF && $i != "|"; ++i) { split($i, kv, "="); v[$2, key, kv[1]] = kv[2] }
+  }
+  function cell(program, key) {
+    if (!((program, key, "ms") in v)) return " | | "
+    return sprintf(" %.2f | %.1f | %.3f", v[program, key, "ms"], 1000 / v[program, key, "ms"],
+                   v[program, key, "perfloor"])
+  }
+  END {
+    print "| case | phongdemo ms/frame | fps | × floor | dot3demo ms/frame | fps | × floor |"
+    print "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
+    for (i = 1; i <= n; ++i)
+      printf "| %s |%s |%s |\n", name[order[i]], cell("phongdemo", order[i]), cell("dot3demo", order[i])
+  }' "$out/phongdemo.txt" "$out/dot3demo.txt"
+echo "load after the frame benchmark: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
+if runs frame && ((!brief)); then
   echo "== start-up with Mesa's shader cache off"
   for program in phongdemo dot3demo; do
     MESA_SHADER_CACHE_DISABLE=true "${xvfb[@]}" "$bench/frame_bench_$program" --startup 11 \
@@ -66,6 +101,7 @@ if ((!brief)); then
   done
 fi
 
+if runs glmark2; then
 echo "== glmark2 bump scenes, 640 x 480"
 if command -v glmark2 >/dev/null; then
   scenes=()
@@ -87,8 +123,11 @@ if command -v glmark2 >/dev/null; then
 else
   echo "glmark2 is not installed (scripts/setup.sh installs glmark2-x11); skipped"
 fi
+fi
 
+if runs profile; then
 echo "== main thread of the shipped programs, by library (perf)"
+machine
 if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; then
   seconds=$((brief ? 3 : 12))
   for program in phongdemo dot3demo; do
@@ -110,8 +149,13 @@ if command -v perf >/dev/null && perf stat -e task-clock true >/dev/null 2>&1; t
 else
   echo "perf counters are not available here; skipped"
 fi
+fi
 
-echo "== mesh preparation"
-"$bench/mesh_bench" "${gbench_args[@]}"
-echo "== BMP decoding beside stb_image"
-"$bench/bmp_bench" "${gbench_args[@]}"
+if runs mesh; then
+  echo "== mesh preparation"
+  "$bench/mesh_bench" "${gbench_args[@]}"
+fi
+if runs bmp; then
+  echo "== BMP decoding beside stb_image"
+  "$bench/bmp_bench" "${gbench_args[@]}"
+fi

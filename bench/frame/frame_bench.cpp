@@ -1,8 +1,9 @@
 // Frame benchmark of one program's real scene on the display in DISPLAY:
 // the frame as the program draws it, the same frame with the lighting pass
 // replaced by plain fixed-function texturing (the floor for this geometry),
-// and the frame scissored to one pixel (vertex work only). Start-up is timed
-// in fresh child processes, from before exec to the first frame swapped, and
+// the frame scissored to one pixel (vertex work only), and the frame with the
+// work handed to the driver (glFlush) at other points. Start-up is timed in
+// fresh child processes, from before exec to the first frame swapped, and
 // split by the scene's steps. Nothing here asserts a time.
 //
 //   frame_bench [--frames N] [--rounds R] [--tick T] [--startup K] [--brief]
@@ -87,6 +88,21 @@ GLuint ownFragmentProgram() {
 #endif
 }
 
+// Extra glFlush points a row adds to the frame. Each ends the scene the
+// driver is binning, so its rasteriser threads shade it while this thread
+// goes on issuing the rest.
+enum FlushPoint : unsigned {
+    afterFirstPass = 1,  // as the second pass starts: after the first marker
+    afterRoom = 2,
+    afterFirstRoom = 4,
+    afterMesh = 8,
+};
+unsigned flushPoints = 0;
+int passesInFrame = 0;
+int roomsInFrame = 0;
+
+void setOwnFlushes(bool on) { flushAfterRoom = on; }
+
 uint32_t fixedTick = 9425;
 bool verbose = false;
 DWORD WINAPI fixedClock() { return fixedTick; }
@@ -102,6 +118,8 @@ DibImage* __real__Z12loadDibImagePKc(const char* path);
 void __real__Z8loadMeshPKc(const char* base);
 void __real__Z14initExtensionsv();
 void __real__Z17loadVertexProgramv();
+void __real__Z8drawRoomv();
+void __real__Z8drawMeshv();
 #if FRAME_BENCH_FRAGMENT_PROGRAM
 void __real__Z19loadFragmentProgramv();
 #endif
@@ -150,10 +168,22 @@ void __wrap__Z19loadFragmentProgramv() {
 }
 #endif
 
+void __wrap__Z8drawRoomv() {
+    __real__Z8drawRoomv();
+    const bool first = roomsInFrame++ == 0;
+    if ((flushPoints & afterRoom) || (first && (flushPoints & afterFirstRoom))) glFlush();
+}
+
+void __wrap__Z8drawMeshv() {
+    __real__Z8drawMeshv();
+    if (flushPoints & afterMesh) glFlush();
+}
+
 // The floor keeps the frame around the pass (clear, camera, blending of the
 // second light, markers, overlay) and the geometry, and textures with the
 // base map alone, trilinear like the program's maps.
 void __wrap__Z12drawLitScenev() {
+    if (passesInFrame++ == 1 && (flushPoints & afterFirstPass)) glFlush();
     if (pass == Pass::program) {
         if (fragmentOverride) bindProgram(GL_FRAGMENT_PROGRAM_ARB, fragmentOverride);
         __real__Z12drawLitScenev();
@@ -226,6 +256,8 @@ void loopPass() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    passesInFrame = 0;
+    roomsInFrame = 0;
     drawFrame();
     SwapBuffers(deviceContext);
     glFinish();
@@ -249,28 +281,57 @@ const char* const oneSampleText =
 
 enum class Fragment { own, threeSamples, oneSample };
 
+// Every row runs the frame as renderFrame draws it. ownFlushes keeps the
+// program's own early glFlush on; flushes adds the benchmark's (FlushPoint).
 struct Scenario {
+    const char* key;  // for the machine-readable ROW lines
     const char* name;
     Pass pass;
     bool onePixel;
     Fragment fragment;
     bool experiment;
+    bool ownFlushes;
+    unsigned flushes;
 };
 
 const Scenario scenarios[] = {
-    {"program", Pass::program, false, Fragment::own, false},
-    {"floor, fixed function", Pass::floorFixed, false, Fragment::own, false},
-    {"floor, vertex program kept", Pass::floorVertexProgram, false, Fragment::own, false},
-    {"program, one pixel", Pass::program, true, Fragment::own, false},
-    {"fp: three samples only", Pass::program, false, Fragment::threeSamples, true},
-    {"fp: base sample only", Pass::program, false, Fragment::oneSample, true},
-    {"two maps, modulated", Pass::twoMapsModulated, false, Fragment::own, true},
+    {"program", "program", Pass::program, false, Fragment::own, false, true, 0},
+    {"floor", "floor, fixed function", Pass::floorFixed, false, Fragment::own, false, false, 0},
+    {"floorvp", "floor, vertex program kept", Pass::floorVertexProgram, false, Fragment::own, false,
+     false, 0},
+    {"onepixel", "program, one pixel", Pass::program, true, Fragment::own, false, true, 0},
+    {"fp3", "fp: three samples only", Pass::program, false, Fragment::threeSamples, true, true, 0},
+    {"fp1", "fp: base sample only", Pass::program, false, Fragment::oneSample, true, true, 0},
+    {"twomaps", "two maps, modulated", Pass::twoMapsModulated, false, Fragment::own, true, true, 0},
+    {"floorflush", "floor, the program's flushes", Pass::floorFixed, false, Fragment::own, false,
+     true, 0},
+    // Where the frame can hand work to the driver early: the program's pass
+    // without its own flushes, plus the benchmark's.
+    {"none", "flush: none", Pass::program, false, Fragment::own, false, false, 0},
+    {"firstpass", "flush: first pass", Pass::program, false, Fragment::own, false, false,
+     afterFirstPass},
+    {"room", "flush: each room", Pass::program, false, Fragment::own, false, false, afterRoom},
+    {"mesh", "flush: each mesh", Pass::program, false, Fragment::own, false, false, afterMesh},
+    {"roommesh", "flush: each room and mesh", Pass::program, false, Fragment::own, false, false,
+     afterRoom | afterMesh},
+    {"firstpassroom", "flush: first pass, each room", Pass::program, false, Fragment::own, false,
+     false, afterFirstPass | afterRoom},
+    {"firstroom", "flush: first room", Pass::program, false, Fragment::own, false, false,
+     afterFirstRoom},
+    {"firstroompass", "flush: first room, first pass", Pass::program, false, Fragment::own, false,
+     false, afterFirstRoom | afterFirstPass},
 };
 constexpr int scenarioCount = sizeof scenarios / sizeof scenarios[0];
 GLuint experimentPrograms[3] = {0, 0, 0};
 bool experiments = false;
 bool tuneAllocator = true;
 int onlyCase = -1;  // --case K: only that row, e.g. for a profiler
+
+int scenarioIndex(const char* key) {
+    for (int i = 0; i < scenarioCount; ++i)
+        if (std::strcmp(scenarios[i].key, key) == 0) return i;
+    return -1;
+}
 
 GLuint compileFragmentProgram(const char* text) {
     auto gen = reinterpret_cast<PFNGLGENPROGRAMSARBPROC>(wglGetProcAddress("glGenProgramsARB"));
@@ -312,6 +373,8 @@ long minorFaults(int who) {
 Sample runFrames(const Scenario& scenario, int frames) {
     pass = scenario.pass;
     fragmentOverride = experimentPrograms[int(scenario.fragment)];
+    setOwnFlushes(scenario.ownFlushes);
+    flushPoints = scenario.flushes;
     if (scenario.onePixel) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, 1, 1);
@@ -331,6 +394,8 @@ Sample runFrames(const Scenario& scenario, int frames) {
     glDisable(GL_SCISSOR_TEST);
     pass = Pass::program;
     fragmentOverride = 0;
+    setOwnFlushes(true);
+    flushPoints = 0;
     return s;
 }
 
@@ -346,8 +411,8 @@ int frameBenchmark(int frames, int rounds) {
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                 mesh.useStrips == 1 ? "mesh as one strip" : "mesh as triangles");
-    std::printf("640 x 480, clock fixed at %u ms, %d frames x %d rounds per case, "
-                "medians of the rounds\n",
+    std::printf("640 x 480, clock fixed at %u ms, %d frames x %d rounds per case, every case "
+                "once in each round, medians of the rounds\n",
                 fixedTick, frames, rounds);
 
     bindProgram = reinterpret_cast<PFNGLBINDPROGRAMARBPROC>(wglGetProcAddress("glBindProgramARB"));
@@ -362,21 +427,35 @@ int frameBenchmark(int frames, int rounds) {
 
     std::vector<std::vector<Sample>> samples(scenarioCount);
     for (int round = 0; round < rounds; ++round) {
-        // Rotated order, so no case always follows the same one.
+        // Every case once per round, so a burst of load elsewhere on the
+        // machine falls on all of them alike; the order is rotated, so no
+        // case always follows the same one.
         for (int k = 0; k < scenarioCount; ++k) {
             const int i = (k + round) % scenarioCount;
             if (!scenarioRuns(scenarios[i])) continue;
             samples[i].push_back(runFrames(scenarios[i], frames));
             if (verbose) {
                 const Sample& s = samples[i].back();
-                std::printf("  round %d %-28s %8.2f ms %8.2f cpu %8.1f faults\n", round,
+                std::printf("  round %d %-30s %8.2f ms %8.2f cpu %8.1f faults\n", round,
                             scenarios[i].name, s.wall, s.threadCpu, s.processFaults);
             }
         }
     }
 
-    std::printf("%-28s %9s %8s %12s %12s %10s %10s\n", "case", "ms/frame", "fps", "main cpu ms",
-                "all cpu ms", "faults/fr", "main flt/fr");
+    // Besides each row's median, the median of its ratio to the floor and to
+    // the frame without early flushes within the same round: load that comes
+    // and goes on the machine moves a round's rows together.
+    auto pairedRatio = [&](int i, int reference) {
+        if (reference < 0 || samples[reference].size() != samples[i].size()) return 0.0;
+        std::vector<double> r;
+        for (size_t k = 0; k < samples[i].size(); ++k)
+            r.push_back(samples[i][k].wall / samples[reference][k].wall);
+        return median(r);
+    };
+    const int floorRow = scenarioIndex("floor"), noneRow = scenarioIndex("none");
+    std::printf("%-30s %9s %8s %15s %8s %8s %12s %12s %10s %10s\n", "case", "ms/frame", "fps",
+                "min-max ms", "/floor", "/none", "main cpu ms", "all cpu ms", "faults/fr",
+                "main flt/fr");
     double wall[scenarioCount] = {};
     double cpu[scenarioCount] = {};
     for (int i = 0; i < scenarioCount; ++i) {
@@ -391,25 +470,55 @@ int frameBenchmark(int frames, int rounds) {
         }
         wall[i] = median(w);
         cpu[i] = median(t);
-        std::printf("%-28s %9.2f %8.1f %12.2f %12.2f %10.1f %10.1f\n", scenarios[i].name, wall[i],
-                    1000.0 / wall[i], cpu[i], median(p), median(f), median(ft));
+        char range[32];
+        std::snprintf(range, sizeof range, "%.2f-%.2f", *std::min_element(w.begin(), w.end()),
+                      *std::max_element(w.begin(), w.end()));
+        std::printf("%-30s %9.2f %8.1f %15s %8.3f %8.3f %12.2f %12.2f %10.1f %10.1f\n",
+                    scenarios[i].name, wall[i], 1000.0 / wall[i], range, pairedRatio(i, floorRow),
+                    pairedRatio(i, noneRow), cpu[i], median(p), median(f), median(ft));
     }
+    for (int i = 0; i < scenarioCount; ++i)
+        if (!samples[i].empty())
+            std::printf("ROW %s %s ms=%.3f min=%.3f max=%.3f perfloor=%.3f pernone=%.3f "
+                        "maincpu=%.3f | %s\n",
+                        FRAME_BENCH_PROGRAM, scenarios[i].key, wall[i],
+                        std::min_element(samples[i].begin(), samples[i].end(),
+                                         [](const Sample& a, const Sample& b) {
+                                             return a.wall < b.wall;
+                                         })->wall,
+                        std::max_element(samples[i].begin(), samples[i].end(),
+                                         [](const Sample& a, const Sample& b) {
+                                             return a.wall < b.wall;
+                                         })->wall,
+                        pairedRatio(i, floorRow), pairedRatio(i, noneRow), cpu[i],
+                        scenarios[i].name);
     if (onlyCase >= 0) return 0;
-    std::printf("ratio program / floor, fixed function:      %.3f\n", wall[0] / wall[1]);
-    std::printf("ratio program / floor, vertex program kept: %.3f\n", wall[0] / wall[2]);
-    std::printf("ratio program / one pixel:                  %.3f\n", wall[0] / wall[3]);
-    std::printf("main thread share of the frame (cpu/wall):  %.3f\n", cpu[0] / wall[0]);
-    if (!samples[4].empty() && !samples[5].empty()) {
-        std::printf("ratio program / three samples only:         %.3f\n", wall[0] / wall[4]);
-        std::printf("ratio three samples / base sample only:     %.3f\n", wall[4] / wall[5]);
-        std::printf("ratio base sample only / floor, vp kept:    %.3f\n", wall[5] / wall[2]);
+    const double program = wall[scenarioIndex("program")];
+    const double floor = wall[scenarioIndex("floor")];
+    const double floorVp = wall[scenarioIndex("floorvp")];
+    const double none = wall[scenarioIndex("none")];
+    std::printf("ratio program / floor, fixed function:      %.3f\n", program / floor);
+    std::printf("ratio program / floor, vertex program kept: %.3f\n", program / floorVp);
+    std::printf("ratio program / one pixel:                  %.3f\n",
+                program / wall[scenarioIndex("onepixel")]);
+    std::printf("ratio program / no early flush:             %.3f\n", program / none);
+    std::printf("ratio no early flush / floor:               %.3f\n", none / floor);
+    std::printf("main thread share of the frame (cpu/wall):  %.3f\n",
+                cpu[scenarioIndex("program")] / program);
+    const int fp3 = scenarioIndex("fp3"), fp1 = scenarioIndex("fp1");
+    if (!samples[fp3].empty() && !samples[fp1].empty()) {
+        std::printf("ratio program / three samples only:         %.3f\n", program / wall[fp3]);
+        std::printf("ratio three samples / base sample only:     %.3f\n", wall[fp3] / wall[fp1]);
+        std::printf("ratio base sample only / floor, vp kept:    %.3f\n", wall[fp1] / floorVp);
     }
-    if (!samples[6].empty()) {
-        std::printf("ratio program / two maps modulated:         %.3f\n", wall[0] / wall[6]);
-        std::printf("ratio two maps modulated / floor, vp kept:  %.3f\n", wall[6] / wall[2]);
+    const int twoMaps = scenarioIndex("twomaps");
+    if (!samples[twoMaps].empty()) {
+        std::printf("ratio program / two maps modulated:         %.3f\n", program / wall[twoMaps]);
+        std::printf("ratio two maps modulated / floor, vp kept:  %.3f\n", wall[twoMaps] / floorVp);
     }
     std::printf("FRAME %s program=%.3f floor=%.3f floorvp=%.3f onepixel=%.3f maincpu=%.3f\n",
-                FRAME_BENCH_PROGRAM, wall[0], wall[1], wall[2], wall[3], cpu[0]);
+                FRAME_BENCH_PROGRAM, program, floor, floorVp, wall[scenarioIndex("onepixel")],
+                cpu[scenarioIndex("program")]);
     std::fflush(stdout);
     return 0;
 }

@@ -28,7 +28,9 @@ struct RoomVertex {
 RoomVertex roomVertex(int32_t face, float u, float w, int32_t corner);
 Vector3 mapToFace(Vector3 v, int32_t face);
 
-// All six faces in one GL_QUADS batch.
+// All six faces in one GL_QUADS batch, handed to the driver at once
+// (glFlush) unless a comparison turns flushAfterRoom off.
+extern bool flushAfterRoom;
 void drawRoom();
 // The 289 tiles of one face; only between glBegin and glEnd.
 void drawRoomFace(int32_t face);

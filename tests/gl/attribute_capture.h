@@ -1,6 +1,7 @@
 // Captures what a draw sends to OpenGL, per vertex, through feedback mode:
 // a small vertex program passes the position (scaled into the clip volume),
-// one chosen texture unit's coordinate and the normal (in the colour) on.
+// one chosen texture unit's coordinate (or another attribute, unchanged) and
+// the normal (in the colour) on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,25 +26,26 @@ using CapturedPolygon = std::vector<CapturedVertex>;
 
 constexpr float kCaptureScale = 0.1f;  // the room reaches 4.25; clip space reaches 1
 
-inline std::string captureProgramText(int unit) {
+inline std::string captureProgramText(const std::string& attribute) {
     return "!!ARBvp1.0\n"
            "PARAM half = {0.5, 0.5, 0.5, 0.5};\n"
            "MUL result.position.xyz, vertex.position, 0.1;\n"
            "MOV result.position.w, 1.0;\n"
            "MAD result.color, vertex.normal, half, half;\n"
-           "MOV result.texcoord[0], vertex.texcoord[" + std::to_string(unit) + "];\n"
+           "MOV result.texcoord[0], " + attribute + ";\n"
            "END\n";
 }
 
-// Draws with draw() in feedback mode and returns its polygons, or fails the
+// Draws with draw() in feedback mode and returns its polygons, with the
+// attribute (e.g. "vertex.normal") in each vertex's coord, or fails the
 // test. The viewport is 640 x 480 and depth range 0 to 1.
 template <typename Draw>
-std::vector<CapturedPolygon> capturePolygons(int unit, Draw draw) {
+std::vector<CapturedPolygon> capturePolygons(const std::string& attribute, Draw draw) {
     std::vector<CapturedPolygon> polygons;
     GLuint program = 0;
     glExtensions.glGenProgramsARB(1, &program);
     glExtensions.glBindProgramARB(GL_VERTEX_PROGRAM_ARB, program);
-    const std::string text = captureProgramText(unit);
+    const std::string text = captureProgramText(attribute);
     glExtensions.glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
                                     GLsizei(text.size()), text.c_str());
     GLint errorAt = -1;
@@ -86,6 +88,12 @@ std::vector<CapturedPolygon> capturePolygons(int unit, Draw draw) {
         polygons.push_back(polygon);
     }
     return polygons;
+}
+
+// The same, with the texture coordinate of one unit in each vertex's coord.
+template <typename Draw>
+std::vector<CapturedPolygon> capturePolygons(int unit, Draw draw) {
+    return capturePolygons("vertex.texcoord[" + std::to_string(unit) + "]", draw);
 }
 
 inline bool near(const Vector3& a, const Vector3& b, float tolerance) {

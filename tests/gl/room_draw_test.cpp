@@ -2,6 +2,8 @@
 // their texture coordinate, tangent, binormal and normal, on a real context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/geometry/room.h"
 #include "gl/attribute_capture.h"
 
@@ -73,6 +75,74 @@ TEST_F(RoomDraw, SendsEveryTileWithItsAttributes) {
                         found = true;
             EXPECT_TRUE(found);
         }
+    }
+}
+
+// What a vertex program reads of each attribute a room vertex sends.
+struct SentAttribute {
+    const char* attribute;
+    float (*component)(const RoomVertex& v, int i);
+};
+
+float component(const Vector3& v, int i) {
+    return i == 0 ? v.x : i == 1 ? v.y : i == 2 ? v.z : 1.0f;
+}
+
+const SentAttribute sentAttributes[] = {
+    {"vertex.texcoord[0]",
+     [](const RoomVertex& v, int i) { return i == 0 ? v.s : i == 1 ? v.t : i == 2 ? 0.0f : 1.0f; }},
+    {"vertex.texcoord[1]", [](const RoomVertex& v, int i) { return component(v.tangent, i); }},
+    {"vertex.texcoord[2]", [](const RoomVertex& v, int i) { return component(v.binormal, i); }},
+    {"vertex.normal", [](const RoomVertex& v, int i) { return component(v.normal, i); }},
+    {"vertex.position", [](const RoomVertex& v, int i) { return component(v.position, i); }},
+};
+
+// Every vertex of every tile, in drawing order, with each attribute exactly
+// as roomVertex gives it, and every tile wound as the floor is.
+TEST_F(RoomDraw, SendsEveryVertexExactlyAndInOrder) {
+    std::vector<RoomVertex> expected;
+    for (int32_t face = 0; face < 6; ++face)
+        for (float u = -4.0f; u <= 4.0f; u += 0.5f)
+            for (float w = -4.0f; w <= 4.0f; w += 0.5f)
+                for (int32_t k = 0; k < 4; ++k) expected.push_back(roomVertex(face, u, w, k));
+    ASSERT_EQ(expected.size(), 6936u);
+    for (const SentAttribute& sent : sentAttributes) {
+        SCOPED_TRACE(sent.attribute);
+        const std::vector<CapturedPolygon> polygons =
+            capturePolygons(sent.attribute, [] { drawRoom(); });
+        std::vector<bool> seen(expected.size(), false);
+        size_t tile = 0;
+        int wrong = 0, outOfOrder = 0, wound = 0;
+        for (const CapturedPolygon& p : polygons) {
+            // Quads may arrive split, but never mixed with the next tile;
+            // neighbouring tiles share corner positions.
+            auto cornerIn = [&](size_t t, const CapturedVertex& v) -> int {
+                for (int k = 0; k < 4 && 4 * t + k < expected.size(); ++k)
+                    if (near(v.position, expected[4 * t + k].position, 2e-3f)) return k;
+                return -1;
+            };
+            if (std::any_of(p.begin(), p.end(),
+                            [&](const CapturedVertex& v) { return cornerIn(tile, v) < 0; }))
+                ++tile;
+            for (const CapturedVertex& v : p) {
+                const int k = cornerIn(tile, v);
+                if (k < 0) {
+                    ++outOfOrder;
+                    continue;
+                }
+                const RoomVertex& e = expected[4 * tile + size_t(k)];
+                seen[4 * tile + size_t(k)] = true;
+                for (int i = 0; i < 4; ++i) wrong += v.coord[i] != sent.component(e, i);
+            }
+            const Vector3 n = cross(subtract(p[1].position, p[0].position),
+                                    subtract(p[2].position, p[0].position));
+            wound += dot(n, expected[4 * tile].normal) <= 0;
+        }
+        EXPECT_EQ(tile, expected.size() / 4 - 1);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
+        EXPECT_EQ(outOfOrder, 0);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(wound, 0) << "polygons wound against the floor";
     }
 }
 
