@@ -59,6 +59,24 @@ bool outsideRoundedCorners(int32_t x, int32_t y) {
     return dx * dx + dy * dy > r * r;
 }
 
+struct BallLight {
+    double diffuse, specular;
+};
+
+// The ball's lighting at (dx, dy) of its unit disc, d2 = dx * dx + dy * dy <= 1.
+BallLight ballLight(double dx, double dy, double d2) {
+    // The light comes from the upper left, in front.
+    const double nz = std::sqrt(1.0 - d2);
+    const double lx = -0.48, ly = -0.56, lz = 0.675;
+    const double diffuse = std::max(0.0, dx * lx + dy * ly + nz * lz);
+    // Half vector between the light and the viewer at (0, 0, 1).
+    const double hx = lx, hy = ly, hz = lz + 1.0;
+    const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+    double specular = std::max(0.0, (dx * hx + dy * hy + nz * hz) / hl);
+    for (int i = 0; i < 5; ++i) specular *= specular;  // a power of 32
+    return {diffuse, specular};
+}
+
 // Colour index of a pixel; x to the right, y downwards.
 uint8_t pixelIndex(int32_t x, int32_t y) {
     const double px = x + 0.5, py = y + 0.5;
@@ -66,18 +84,9 @@ uint8_t pixelIndex(int32_t x, int32_t y) {
     const double dy = (py - ballY) / ballRadius;
     const double d2 = dx * dx + dy * dy;
     if (d2 <= 1.0) {
-        // The light comes from the upper left, in front.
-        const double nz = std::sqrt(1.0 - d2);
-        const double lx = -0.48, ly = -0.56, lz = 0.675;
-        double diffuse = dx * lx + dy * ly + nz * lz;
-        if (diffuse < 0.0) diffuse = 0.0;
-        // Half vector between the light and the viewer at (0, 0, 1).
-        const double hx = lx, hy = ly, hz = lz + 1.0;
-        const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-        double specular = (dx * hx + dy * hy + nz * hz) / hl;
-        if (specular < 0.0) specular = 0.0;
-        for (int i = 0; i < 5; ++i) specular *= specular;  // a power of 32
-        if (specular > 0.45) return 13;
+        const BallLight light = ballLight(dx, dy, d2);
+        const double diffuse = light.diffuse;
+        if (light.specular > 0.45) return 13;
         const double level = (0.10 + 0.90 * diffuse) * ballShades + (bayer[y % 4][x % 4] + 0.5) / 16.0 - 0.5;
         int32_t shade = int32_t(std::floor(level));
         if (shade < 0) shade = 0;
@@ -119,14 +128,9 @@ Colour colourAt(double px, double py) {
     const double dy = (py - ballY) / ballRadius;
     const double d2 = dx * dx + dy * dy;
     if (d2 <= 1.0) {
-        const double nz = std::sqrt(1.0 - d2);
-        const double lx = -0.48, ly = -0.56, lz = 0.675;
-        const double diffuse = std::max(0.0, dx * lx + dy * ly + nz * lz);
-        const double hx = lx, hy = ly, hz = lz + 1.0;
-        const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-        double specular = std::max(0.0, (dx * hx + dy * hy + nz * hz) / hl);
-        for (int i = 0; i < 5; ++i) specular *= specular;
-        if (specular > 0.45) return paletteColour(13);
+        const BallLight light = ballLight(dx, dy, d2);
+        const double diffuse = light.diffuse;
+        if (light.specular > 0.45) return paletteColour(13);
         // Between the ball's shades where the ICO dithers.
         const double level = std::clamp((0.10 + 0.90 * diffuse) * ballShades - 0.5, 0.0, ballShades - 1.0);
         const int shade = std::min(int(level), ballShades - 2);
