@@ -8,6 +8,9 @@
 #
 #   bench/run.sh [--brief] [--build-dir DIR] [--only SECTION]
 #                                                (default DIR: build/linux-release)
+#
+# Where DIR is link-time optimised, the frame benchmark comes from
+# build/linux-bench (the linux-bench preset) instead.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -24,7 +27,6 @@ while (($#)); do
   esac
 done
 
-targets=(frame_bench_phongdemo frame_bench_dot3demo mesh_bench bmp_bench phongdemo dot3demo)
 if [[ ! -f $build/CMakeCache.txt ]]; then
   if [[ $build == build/linux-release ]]; then
     cmake --preset linux-release >/dev/null
@@ -34,12 +36,32 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
       -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
   fi
 fi
-if ! log=$(cmake --build "$build" --target "${targets[@]}" 2>&1); then
-  echo "$log" | tail -20 >&2
-  echo "bench/run.sh: the build in $build failed" >&2
-  exit 1
+# The frame benchmark reaches the scene's steps through the linker's --wrap,
+# which link-time optimisation drops: a tree built with it has none, and the
+# linux-bench preset's tree (the same build without it) gives it instead.
+frame_build=$build
+if grep -qiE '^CMAKE_INTERPROCEDURAL_OPTIMIZATION:[A-Z]*=(ON|TRUE|YES|Y|1)$' "$build/CMakeCache.txt"; then
+  frame_build=build/linux-bench
+  cmake --preset linux-bench >/dev/null
+fi
+build_targets() {
+  local tree=$1
+  shift
+  if ! log=$(cmake --build "$tree" --target "$@" 2>&1); then
+    echo "$log" | tail -20 >&2
+    echo "bench/run.sh: the build in $tree failed" >&2
+    exit 1
+  fi
+}
+if [[ $frame_build == "$build" ]]; then
+  build_targets "$build" frame_bench_phongdemo frame_bench_dot3demo mesh_bench bmp_bench \
+    phongdemo dot3demo
+else
+  build_targets "$build" mesh_bench bmp_bench phongdemo dot3demo
+  build_targets "$frame_build" frame_bench_phongdemo frame_bench_dot3demo
 fi
 bench=$build/bench
+frame_bench=$frame_build/bench
 xvfb=(scripts/with-xvfb.sh -s 1024x768)
 runs() { [[ -z $only || $only == "$1" ]]; }
 
@@ -69,7 +91,7 @@ trap 'rm -rf "$out"' EXIT
 if runs frame; then
 echo "== frame benchmark"
 for program in phongdemo dot3demo; do
-  "${xvfb[@]}" "$bench/frame_bench_$program" "${frame_args[@]}" | tee "$out/$program.txt"
+  "${xvfb[@]}" "$frame_bench/frame_bench_$program" "${frame_args[@]}" | tee "$out/$program.txt"
 done
 echo "== frame benchmark, both programs (markdown)"
 # ms/frame and fps are medians of the rounds; "× floor" is the median of each
@@ -96,7 +118,7 @@ fi
 if runs frame && ((!brief)); then
   echo "== start-up with Mesa's shader cache off"
   for program in phongdemo dot3demo; do
-    MESA_SHADER_CACHE_DISABLE=true "${xvfb[@]}" "$bench/frame_bench_$program" --startup 11 \
+    MESA_SHADER_CACHE_DISABLE=true "${xvfb[@]}" "$frame_bench/frame_bench_$program" --startup 11 \
       --frames 1 --rounds 1 | grep -A12 '^start-up'
   done
 fi

@@ -1,8 +1,11 @@
 # The Win32 subset: the system on Windows, our SDL2 layer elsewhere.
+#   velmora_platform  its declarations (platform/win32.h) and the GL libraries
+#   velmora_system    what implements it: the system's libraries, or velmora_sdl
 find_package(OpenGL REQUIRED)
 
 add_library(velmora_platform INTERFACE)
 target_include_directories(velmora_platform INTERFACE ${CMAKE_SOURCE_DIR})
+add_library(velmora_system INTERFACE)
 
 if(WIN32)
   target_link_libraries(velmora_platform INTERFACE opengl32 glu32 gdi32 user32)
@@ -14,9 +17,9 @@ else()
 
   file(GLOB VELMORA_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp)
   list(FILTER VELMORA_SDL_SOURCES EXCLUDE REGEX ".*/entry\\.cpp$")
-  add_library(velmora_sdl OBJECT ${VELMORA_SDL_SOURCES})
-  target_include_directories(velmora_sdl PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(velmora_sdl PUBLIC SDL2::SDL2 OpenGL::GL OpenGL::GLU)
+  add_library(velmora_sdl STATIC ${VELMORA_SDL_SOURCES})
+  target_link_libraries(velmora_sdl PUBLIC velmora_platform SDL2::SDL2)
+  target_link_libraries(velmora_system INTERFACE velmora_sdl)
 
   # The icon resource of the Windows build, as the Linux window icon.
   set(VELMORA_ICON_SOURCE ${CMAKE_BINARY_DIR}/generated/app_icon_data.cpp)
@@ -31,5 +34,5 @@ else()
 
   # main() for the programs only: test executables bring their own.
   add_library(velmora_entry OBJECT ${CMAKE_SOURCE_DIR}/platform/sdl/entry.cpp)
-  target_include_directories(velmora_entry PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(velmora_entry PUBLIC velmora_platform)
 endif()

@@ -12,7 +12,7 @@
 #include "framework/scene/key_overlay.h"
 #include "framework/scene/scene_checks.h"
 #include "framework/scene/scene_hooks.h"
-#include "framework/scene/scene_maps.h"
+#include "framework/scene/scene_setup.h"
 
 void initScene() {
     setFixedSceneState();

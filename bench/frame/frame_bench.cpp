@@ -32,7 +32,7 @@
 #include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
 #include "framework/scene/scene_hooks.h"
-#include "framework/scene/scene_maps.h"
+#include "framework/scene/scene_setup.h"
 #include "framework/shell/app_window.h"
 #include "framework/shell/main_loop.h"
 #include "platform/sdl/allocator_tuning.h"
@@ -103,6 +103,10 @@ int roomsInFrame = 0;
 
 void setOwnFlushes(bool on) { flushAfterRoom = on; }
 
+// Set by the wrapped initScene: a link that dropped --wrap would time
+// nothing and swap in no pass, so the benchmark refuses to run on one.
+bool wrapsReached = false;
+
 uint32_t fixedTick = 9425;
 bool verbose = false;
 DWORD WINAPI fixedClock() { return fixedTick; }
@@ -125,6 +129,7 @@ void __real__Z19loadFragmentProgramv();
 #endif
 
 void __wrap__Z9initScenev() {
+    wrapsReached = true;
     const double start = wallMs();
     __real__Z9initScenev();
     steps.initScene += wallMs() - start;
@@ -242,6 +247,11 @@ bool openWindow() {
     fullscreen = false;
     if (!createAppWindow("frame bench", 640, 480, 32, false)) {
         std::fprintf(stderr, "frame_bench: no window (is DISPLAY an X server?)\n");
+        return false;
+    }
+    if (!wrapsReached) {
+        std::fprintf(stderr, "frame_bench: the scene's steps were not reached through --wrap "
+                             "(a link-time optimised build drops it; use the linux-bench preset)\n");
         return false;
     }
     frameClock = fixedClock;

@@ -29,7 +29,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 PICTURES = ("mbumpmap.bmp", "mglossmap.bmp", "mbasemap.bmp")
-KEY_PICTURE = {"phongdemo": "keys2.bmp", "dot3demo": "keys1.bmp"}
 VERTEX_PROGRAM = {"phongdemo": "phong.vp", "dot3demo": "envdot3.vp"}
 NOBODY = 65534
 CASE_TIMEOUT = 120
@@ -238,7 +237,7 @@ def picture(name_of, data=None, make=None):
 
 def all_pictures(data):
     def prepare(work, program):
-        for name in PICTURES + (KEY_PICTURE[program],):
+        for name in PICTURES + (harness.KEY_PICTURES[program],):
             write(work.replace("data", name), data)
     return prepare
 

@@ -1,5 +1,6 @@
-// Our own BMP (DIB) reader: a pure decoder over bytes, and the file loader
-// that tells the user what went wrong in the platform's message box.
+// Our own BMP (DIB) reader: a pure decoder over bytes and files (dib_image.cpp),
+// and the loader that tells the user what went wrong in the platform's
+// message box (dib_load.cpp).
 #pragma once
 
 #include <cstddef>

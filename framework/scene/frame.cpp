@@ -16,7 +16,7 @@ FrameClock frameClock = GetTickCount;
 
 namespace {
 
-const int lightToggleKey = 0x4C;  // L
+const int lightToggleKey = 'L';
 
 }  // namespace
 

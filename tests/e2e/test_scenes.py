@@ -10,9 +10,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-MARKER = (255, 255, 155)
-ESCAPE_EXIT_CODE = 0x1B
-QUESTION_CAPTION = "Velmora: OpenGL"
+from harness import ESCAPE_EXIT_CODE, MARKER, QUESTION_CAPTION  # noqa: E402
+
 # Where the screenshots of a run go when VELMORA_SCREENSHOT_DIR is set.
 SCREENSHOT_DIR = os.environ.get("VELMORA_SCREENSHOT_DIR")
 

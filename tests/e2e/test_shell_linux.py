@@ -9,13 +9,8 @@ import time
 import unittest
 
 import harness
-from harness import WINDOW_NAME, Display, Program
-
-QUESTION = "Vollbild Modus wird nicht unterstützt. Weiter im Fenster ?"
-QUESTION_CAPTION = "Velmora: OpenGL"
-ERROR_CAPTION = "Velmora: Error"
-NO_CONTEXT = "Es konnte kein OpenGL Rendering Context erzeugt werden"
-ESCAPE_EXIT_CODE = 27  # the wParam of the last message taken: Escape's WM_KEYDOWN
+from harness import (ERROR_CAPTION, ESCAPE_EXIT_CODE, NO_CONTEXT, QUESTION, QUESTION_CAPTION,
+                     WINDOW_NAME, Display, Program)
 
 
 class WindowedRun(unittest.TestCase):

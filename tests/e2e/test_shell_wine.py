@@ -5,9 +5,7 @@ import time
 import unittest
 
 import harness
-from harness import WINDOW_NAME, Display, Program
-
-ESCAPE_EXIT_CODE = 27
+from harness import ESCAPE_EXIT_CODE, WINDOW_NAME, Display, Program
 
 
 class WindowsBuildUnderWine(unittest.TestCase):

@@ -36,11 +36,23 @@ class WineExtensionCheck(unittest.TestCase):
             result = subprocess.run(["wine", self.check], cwd=self.work, env=env,
                                     capture_output=True, timeout=300)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        values = {}
+        values = {"test": []}
         for line in result.stdout.decode("latin-1").splitlines():
             name, _, value = line.rstrip("\r").partition("=")
-            values[name] = value
+            if name == "test":
+                values["test"].append(value.split(" "))
+            else:
+                values[name] = value
         return values
+
+    def test_every_flag_follows_its_texts_in_the_real_strings(self):
+        with harness.Display() as display:
+            found = self.run_check(display)
+        strings = {"gl": found["GL_EXTENSIONS"], "wgl": found["WGL_EXTENSIONS"]}
+        self.assertEqual(len(found["test"]), 19, found["test"])
+        for where, text, second, flag in found["test"]:
+            expected = text in strings[where] and (second == "-" or second in strings[where])
+            self.assertEqual(found[flag], "1" if expected else "0", (flag, text, second))
 
     def test_report_ends_with_the_wgl_string_and_wgl_flags_are_set(self):
         with harness.Display() as display:

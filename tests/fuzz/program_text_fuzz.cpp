@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "framework/resources/gpu_program.h"
+#include "framework/resources/text_file.h"
 
 namespace {
 

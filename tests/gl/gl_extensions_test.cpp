@@ -1,6 +1,7 @@
 // Extension detection on the real driver of the test context.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -8,23 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/gl/gl_extensions.h"
+#include "support/read_all.h"
+#include "support/scratch_folder.h"
 
 namespace {
-
-std::string readWholeFile(const char* path) {
-    std::string content;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        return "(no file)";
-    }
-    char buffer[4096];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        content.append(buffer, count);
-    }
-    std::fclose(file);
-    return content;
-}
 
 std::string glString(GLenum name) {
     const GLubyte* text = glGetString(name);
@@ -35,18 +23,12 @@ std::string glString(GLenum name) {
 class DriverExtensions : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/gl-extensions-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.path().empty());
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
     }
-    void TearDown() override {
-        unlink("extension.txt");
-        ASSERT_EQ(chdir(previous), 0);
-        rmdir(folder.c_str());
-    }
-    std::string folder;
+    void TearDown() override { ASSERT_EQ(chdir(previous), 0); }
+    ScratchFolder folder;
     char previous[4096];
 };
 
@@ -57,7 +39,7 @@ TEST_F(DriverExtensions, ReportIsTheDriverStringsBackToBack) {
     ASSERT_GT(expected.size(), 100u);
     // Our layer has no WGL extension string to append.
     EXPECT_EQ(glExtensions.wglGetExtensionsStringARB, nullptr);
-    EXPECT_EQ(readWholeFile("extension.txt"), expected);
+    EXPECT_EQ(readFileText("extension.txt"), expected);
 
     // A stale, longer report is emptied first.
     std::FILE* stale = std::fopen("extension.txt", "wb");
@@ -66,7 +48,7 @@ TEST_F(DriverExtensions, ReportIsTheDriverStringsBackToBack) {
     std::fwrite(padding.data(), 1, padding.size(), stale);
     std::fclose(stale);
     initExtensions();
-    EXPECT_EQ(readWholeFile("extension.txt"), expected);
+    EXPECT_EQ(readFileText("extension.txt"), expected);
 }
 
 TEST_F(DriverExtensions, WhatTheProgramsNeedIsThereAndCallable) {
@@ -122,47 +104,36 @@ TEST_F(DriverExtensions, WhatTheProgramsNeedIsThereAndCallable) {
 TEST_F(DriverExtensions, ASecondRunChangesNoFlag) {
     initExtensions();
     const GLExtensions first = glExtensions;
-    const std::string report = readWholeFile("extension.txt");
+    const std::optional<std::string> report = readFileText("extension.txt");
     initExtensions();
-    EXPECT_EQ(readWholeFile("extension.txt"), report);
-    bool GLExtensions::*const flags[] = {
-        &GLExtensions::hasATIVertexArrayObject, &GLExtensions::hasATIElementArray,
-        &GLExtensions::hasARBVertexProgram, &GLExtensions::hasARBFragmentProgram,
-        &GLExtensions::hasS3TCTextureCompression, &GLExtensions::hasNVVertexArrayRange,
-        &GLExtensions::hasNVVertexProgram, &GLExtensions::hasEXTPointParameters,
-        &GLExtensions::hasEXTCompiledVertexArray, &GLExtensions::hasEXTMultiDrawArrays,
-        &GLExtensions::hasNVOcclusionQuery, &GLExtensions::hasEXTBlendMinmax,
-        &GLExtensions::hasARBMultitexture, &GLExtensions::hasWGLARBPbuffer,
-        &GLExtensions::hasWGLARBPixelFormat, &GLExtensions::hasWGLARBRenderTexture,
-        &GLExtensions::hasSGISGenerateMipmap, &GLExtensions::hasATIDrawBuffers,
-        &GLExtensions::hasEXTTextureEnvDot3,
-    };
-    for (size_t i = 0; i < sizeof flags / sizeof flags[0]; ++i) {
-        EXPECT_EQ(first.*flags[i], glExtensions.*flags[i]) << "flag " << i;
-    }
+    EXPECT_EQ(readFileText("extension.txt"), report);
+#define CHECK_FLAG(name) EXPECT_EQ(first.name, glExtensions.name) << #name;
+    VELMORA_EXTENSION_FLAGS(CHECK_FLAG)
+#undef CHECK_FLAG
     EXPECT_EQ(first.maxTextureUnits, glExtensions.maxTextureUnits);
     EXPECT_EQ(first.glProgramStringARB, glExtensions.glProgramStringARB);
 }
 
 TEST_F(DriverExtensions, FlagsMatchTheDriverString) {
     initExtensions();
-    const std::string extensions = glString(GL_EXTENSIONS);
-    struct Case {
-        const char* text;
-        bool GLExtensions::*flag;
+    const std::string gl = glString(GL_EXTENSIONS);
+    // Every GL test of the table against what this driver lists (our layer
+    // has no WGL string, so the WGL tests must all fail).
+    const auto has = [](const std::string& string, const char* text) {
+        return text == nullptr || string.find(text) != std::string::npos;
     };
-    const Case cases[] = {
-        {"GL_ARB_vertex_program", &GLExtensions::hasARBVertexProgram},
-        {"GL_NV_vertex_program", &GLExtensions::hasNVVertexProgram},
-        {"GL_EXT_blend_minmax", &GLExtensions::hasEXTBlendMinmax},
-        {"GL_SGIS_generate_mipmap", &GLExtensions::hasSGISGenerateMipmap},
-        {"GL_EXT_point_parameters", &GLExtensions::hasEXTPointParameters},
-        {"GL_EXT_multi_draw_arrays", &GLExtensions::hasEXTMultiDrawArrays},
-        {"GL_ATI_draw_buffers", &GLExtensions::hasATIDrawBuffers},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(glExtensions.*(c.flag), extensions.find(c.text) != std::string::npos) << c.text;
-    }
+#define CHECK_TEST(where, text, secondText, flag, entries)                            \
+    EXPECT_EQ(glExtensions.flag,                                                  \
+              std::string(#where) == "gl" && has(gl, text)   && has(gl, secondText)) \
+        << text;
+#define CHECK_UNIT_TEST(where, text, secondText, entries)                                \
+    EXPECT_EQ(glExtensions.glActiveTextureARB != nullptr, has(gl, text) && has(gl, secondText)) \
+        << text;
+#define NO_ENTRY(type, name)
+    VELMORA_EXTENSION_TESTS(CHECK_TEST, CHECK_UNIT_TEST, NO_ENTRY)
+#undef NO_ENTRY
+#undef CHECK_UNIT_TEST
+#undef CHECK_TEST
 }
 
 }  // namespace

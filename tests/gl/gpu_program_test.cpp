@@ -11,6 +11,7 @@
 
 #include "framework/gl/gl_extensions.h"
 #include "framework/resources/gpu_program.h"
+#include "framework/resources/text_file.h"
 
 namespace {
 

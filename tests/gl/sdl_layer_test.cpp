@@ -29,13 +29,7 @@ const char* const className = "SdlLayerTestClass";
 class SdlLayerWindow : public testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSA windowClass;
-        std::memset(&windowClass, 0, sizeof windowClass);
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = recordingProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = className;
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        ASSERT_TRUE(registerTestWindowClass(className, recordingProc));
         seen.clear();
         window = CreateWindowExA(0, className, "layer test", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -50,20 +44,6 @@ protected:
         // Give the other tests their context back.
         const TestGLContext& fixture = testGLContext();
         ASSERT_TRUE(wglMakeCurrent(fixture.dc, fixture.context));
-    }
-
-    PIXELFORMATDESCRIPTOR request(int depth, int stencil) {
-        PIXELFORMATDESCRIPTOR pfd;
-        std::memset(&pfd, 0, sizeof pfd);
-        pfd.nSize = sizeof pfd;
-        pfd.nVersion = 1;
-        pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        pfd.iPixelType = PFD_TYPE_RGBA;
-        pfd.cColorBits = 32;
-        pfd.cAlphaBits = 4;
-        pfd.cDepthBits = static_cast<BYTE>(depth);
-        pfd.cStencilBits = static_cast<BYTE>(stencil);
-        return pfd;
     }
 
     HWND window = nullptr;
@@ -136,12 +116,12 @@ TEST_F(SdlLayerWindow, DefaultHandlingClosesOnAltF4Only) {
 
 TEST_F(SdlLayerWindow, PixelFormatIsChosenFromTheRequestAndSetOnce) {
     HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR shellRequest = request(16, 4);
+    PIXELFORMATDESCRIPTOR shellRequest = testPixelFormatRequest(16, 4);
     int format = ChoosePixelFormat(dc, &shellRequest);
     ASSERT_NE(format, 0);
-    PIXELFORMATDESCRIPTOR tooDeep = request(48, 0);
+    PIXELFORMATDESCRIPTOR tooDeep = testPixelFormatRequest(48, 0);
     EXPECT_EQ(ChoosePixelFormat(dc, &tooDeep), 0);
-    PIXELFORMATDESCRIPTOR tooMuchStencil = request(16, 16);
+    PIXELFORMATDESCRIPTOR tooMuchStencil = testPixelFormatRequest(16, 16);
     EXPECT_EQ(ChoosePixelFormat(dc, &tooMuchStencil), 0);
     PIXELFORMATDESCRIPTOR badSize = shellRequest;
     badSize.nSize = 0;
@@ -157,7 +137,7 @@ TEST_F(SdlLayerWindow, PixelFormatIsChosenFromTheRequestAndSetOnce) {
 
 TEST_F(SdlLayerWindow, ContextIsCurrentOnlyWhenMadeSo) {
     HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR shellRequest = request(16, 4);
+    PIXELFORMATDESCRIPTOR shellRequest = testPixelFormatRequest(16, 4);
     ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &shellRequest), &shellRequest));
 
     HGLRC before = wglGetCurrentContext();

@@ -12,6 +12,7 @@
 
 #include "framework/gl/gl_api.h"
 #include "framework/resources/dib_image.h"
+#include "support/texture_name.h"
 #include "unit/dib_fixture.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST_F(TextureTest, CreateHoldsTheNamePlusOneBoundWithItsFourParameters) {
     Texture texture;
     EXPECT_TRUE(texture.create());
     ASSERT_NE(texture.id, 0u);
-    const GLuint name = texture.id - 1;
+    const GLuint name = glTextureName(texture);
     EXPECT_TRUE(glIsTexture(name));
     EXPECT_EQ(boundTexture(), name);
     struct Parameter {
@@ -141,7 +142,7 @@ TEST_F(TextureTest, CreateHoldsTheNamePlusOneBoundWithItsFourParameters) {
 TEST_F(TextureTest, ReleaseDeletesOnceAndASecondReleaseDoesNothing) {
     Texture texture;
     texture.create();
-    const GLuint name = texture.id - 1;
+    const GLuint name = glTextureName(texture);
     texture.release();
     EXPECT_EQ(texture.id, 0u);
     EXPECT_FALSE(glIsTexture(name));
@@ -150,7 +151,7 @@ TEST_F(TextureTest, ReleaseDeletesOnceAndASecondReleaseDoesNothing) {
     Texture other;
     other.create();
     texture.release();
-    EXPECT_TRUE(glIsTexture(other.id - 1));
+    EXPECT_TRUE(glIsTexture(glTextureName(other)));
     other.release();
 }
 
@@ -159,16 +160,16 @@ TEST_F(TextureTest, ReleaseDeletesOnceAndASecondReleaseDoesNothing) {
 TEST_F(TextureTest, CreateAndLoadReplaceTheHeldObject) {
     Texture texture;
     texture.create();
-    const GLuint first = texture.id - 1;
+    const GLuint first = glTextureName(texture);
     texture.create();
-    EXPECT_TRUE(texture.id - 1 == first || !glIsTexture(first));
+    EXPECT_TRUE(glTextureName(texture) == first || !glIsTexture(first));
 
     const std::string small = writeBmp("velmora_tex_small.bmp", patterned(4, 2, 1));
     const std::string large = writeBmp("velmora_tex_large.bmp", patterned(8, 4, 2));
     ASSERT_TRUE(texture.loadBmp(small.c_str()));
-    const GLuint loaded = texture.id - 1;
+    const GLuint loaded = glTextureName(texture);
     ASSERT_TRUE(texture.loadBmp(large.c_str()));
-    const GLuint reloaded = texture.id - 1;
+    const GLuint reloaded = glTextureName(texture);
     EXPECT_TRUE(reloaded == loaded || !glIsTexture(loaded));
     glBindTexture(GL_TEXTURE_2D, reloaded);
     GLint width = 0, height = 0;
@@ -184,7 +185,7 @@ TEST_F(TextureTest, LevelZeroHoldsTheDecodedPixels) {
     const std::string path = writeBmp("velmora_tex_pot.bmp", patterned(16, 8, 3));
     Texture texture;
     ASSERT_TRUE(texture.loadBmp(path.c_str()));
-    EXPECT_EQ(boundTexture(), texture.id - 1);
+    EXPECT_EQ(boundTexture(), glTextureName(texture));
     int32_t width = 0, height = 0;
     const std::vector<unsigned char> decoded = decodedPixels(path, &width, &height);
     GLint levelWidth = 0, levelHeight = 0;
@@ -296,15 +297,15 @@ TEST_F(TextureTest, FailedLoadLeavesAnEmptyTextureBoundAndKeepsTheSize) {
     for (const Case& c : cases) {
         Texture texture;
         ASSERT_TRUE(texture.loadBmp(good.c_str()));
-        const GLuint previous = texture.id - 1;
+        const GLuint previous = glTextureName(texture);
         testing::internal::CaptureStderr();
         const bool loaded = texture.loadBmp(c.path.c_str());
         const std::string shown = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(loaded);
         EXPECT_NE(shown.find(c.box), std::string::npos) << shown;
         ASSERT_NE(texture.id, 0u);
-        EXPECT_EQ(boundTexture(), texture.id - 1);
-        EXPECT_TRUE(texture.id - 1 == previous || !glIsTexture(previous));
+        EXPECT_EQ(boundTexture(), glTextureName(texture));
+        EXPECT_TRUE(glTextureName(texture) == previous || !glIsTexture(previous));
         EXPECT_EQ(texture.width, 4);
         EXPECT_EQ(texture.height, 4);
         GLint levelWidth = -1;

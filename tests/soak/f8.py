@@ -19,19 +19,17 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
-from soak import ESCAPE_EXIT_CODE, report, vm_rss_kb  # noqa: E402
+from harness import ESCAPE_EXIT_CODE  # noqa: E402
+from soak import report, vm_rss_kb  # noqa: E402
 
 OVERLAY_BOX = (640 - 256, 480 - 256, 640, 480)
 # Above this many kB per switch (after the first ten) memory is not flat.
 FLAT_KB_PER_SWITCH = 64.0
 
 
-KEY_PICTURES = {"phongdemo": "keys2.bmp", "dot3demo": "keys1.bmp"}
-
-
 def key_picture(program):
     from PIL import Image
-    path = os.path.join(harness.linux_run_dir(), "data", KEY_PICTURES[program])
+    path = os.path.join(harness.linux_run_dir(), "data", harness.KEY_PICTURES[program])
     return list(Image.open(path).convert("RGB").getdata())
 
 
@@ -40,21 +38,6 @@ def darker_than_overlay(picture, overlay):
     corner = picture.crop(OVERLAY_BOX).getdata()
     return sum(1 for shown, added in zip(corner, overlay)
                if shown[0] < added[0] or shown[1] < added[1] or shown[2] < added[2])
-
-
-def auto_repeat_off(display_name):
-    """A press that outlasts the repeat delay on a busy machine would switch
-    twice; one press must make exactly one switch here."""
-    x = harness._xlib()
-    x.XAutoRepeatOff.argtypes = [harness.ctypes.c_void_p]
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
-        x.XAutoRepeatOff(dpy)
-        x.XFlush(dpy)
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 def wait_new_window(display, old, run, timeout=60):
@@ -95,7 +78,9 @@ def main():
     memory = {}
     with harness.Display(640, 480) as display, \
             harness.Program(display, args.program) as run:
-        auto_repeat_off(display.name)
+        # A press that outlasts the repeat delay on a busy machine would switch
+        # twice; one press must make exactly one switch here.
+        harness.auto_repeat_off(display.name)
         window = display.wait_for_window(harness.WINDOW_NAME, program=run)
         overlay = key_picture(args.program)
         time.sleep(3)

@@ -25,8 +25,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
-
-ESCAPE_EXIT_CODE = 27
+from harness import ESCAPE_EXIT_CODE  # noqa: E402
 # Growth above this after warm-up is a leak, not noise (kB per minute).
 FLAT_SLOPE_KB_PER_MIN = 64.0
 

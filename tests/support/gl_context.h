@@ -3,13 +3,7 @@
 // do in the programs.
 #pragma once
 
-#include "platform/win32.h"
-
-struct TestGLContext {
-    HWND window = nullptr;
-    HDC dc = nullptr;
-    HGLRC context = nullptr;
-};
+#include "support/test_window.h"
 
 // The context made by main() before the tests run; current for every test.
 const TestGLContext& testGLContext();

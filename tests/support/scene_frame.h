@@ -20,6 +20,7 @@
 #include "framework/scene/key_overlay.h"
 #include "framework/scene/scene_hooks.h"
 #include "framework/shell/app_window.h"
+#include "support/texture_name.h"
 #include "framework/shell/main_loop.h"
 #include "support/gl_context.h"
 
@@ -219,8 +220,8 @@ inline GLint textureBinding(GLenum unit) {
     return name;
 }
 
-inline GLint minFilterOf(uint32_t id) {
-    glBindTexture(GL_TEXTURE_2D, id - 1);
+inline GLint minFilterOf(const Texture& texture) {
+    glBindTexture(GL_TEXTURE_2D, glTextureName(texture));
     GLint filter = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
     return filter;

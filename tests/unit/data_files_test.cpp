@@ -15,14 +15,11 @@
 
 #include <unistd.h>
 
+#include "support/read_all.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t le16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
@@ -47,7 +44,7 @@ struct Picture {
 
 Picture readPicture(const std::string& relative) {
     Picture picture;
-    const std::vector<uint8_t> b = readBytes(fs::path(VELMORA_SOURCE_DIR) / relative);
+    const std::vector<uint8_t> b = readAll(fs::path(VELMORA_SOURCE_DIR) / relative);
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return picture.error = "no BMP file header", picture;
     if (le32(b, 14) != 40) return picture.error = "info header is not 40 bytes", picture;
     if (le16(b, 28) != 24 || le32(b, 30) != 0) return picture.error = "not uncompressed 24-bit", picture;
@@ -84,7 +81,7 @@ TEST(GeneratedData, ToolsRemakeExactlyTheCommittedFiles) {
         if (!entry.is_regular_file()) continue;
         const std::string relative = fs::relative(entry.path(), out).generic_string();
         made.insert(relative);
-        EXPECT_TRUE(readBytes(entry.path()) == readBytes(fs::path(VELMORA_SOURCE_DIR) / relative))
+        EXPECT_TRUE(readAll(entry.path()) == readAll(fs::path(VELMORA_SOURCE_DIR) / relative))
             << relative << " differs from what the tools make; run scripts/make-data.sh and commit";
     }
     fs::remove_all(out);
@@ -297,7 +294,7 @@ TEST(GeneratedData, KeyPicturesAreLightAntiAliasedTextOnBlackInTheBottomRight) {
 }
 
 TEST(GeneratedData, IconIsOneStandard32x32SixteenColourImage) {
-    const std::vector<uint8_t> b = readBytes(fs::path(VELMORA_SOURCE_DIR) / "framework/shell/velmora.ico");
+    const std::vector<uint8_t> b = readAll(fs::path(VELMORA_SOURCE_DIR) / "framework/shell/velmora.ico");
     ASSERT_GE(b.size(), 22u + 40u);
     EXPECT_EQ(le16(b, 0), 0u);
     EXPECT_EQ(le16(b, 2), 1u) << "type icon";

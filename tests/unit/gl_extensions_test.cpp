@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/gl/extension_detection.h"
+#include "framework/gl/extension_table.h"
+#include "support/read_all.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -104,52 +108,24 @@ struct ScriptedDriver {
     }
 };
 
-// The record's entry points, read back by name.
+// The record's entry points, read back by name, as the table lists them.
 typedef ExtensionProc (*SlotReader)(const GLExtensions&);
-#define SLOT(entry) \
-    {#entry, [](const GLExtensions& r) { return reinterpret_cast<ExtensionProc>(r.entry); }}
+#define SLOT(type, entry) \
+    {#entry, [](const GLExtensions& r) { return reinterpret_cast<ExtensionProc>(r.entry); }},
+#define TEST_SLOTS(string, text, secondText, flag, entries) entries
+#define UNIT_TEST_SLOTS(string, text, secondText, entries) entries
 const std::map<std::string, SlotReader> slots = {
-    SLOT(wglGetExtensionsStringARB), SLOT(glSecondaryColorPointerEXT), SLOT(glPointParameteriNV),
-    SLOT(glFlushVertexArrayRangeNV), SLOT(glVertexArrayRangeNV), SLOT(wglAllocateMemoryNV),
-    SLOT(wglFreeMemoryNV), SLOT(glCompressedTexImage2DARB), SLOT(glLockArraysEXT),
-    SLOT(glUnlockArraysEXT), SLOT(glMultiDrawArraysEXT), SLOT(glMultiDrawElementsEXT),
-    SLOT(glPointParameterfEXT), SLOT(glPointParameterfvEXT), SLOT(glBeginOcclusionQueryNV),
-    SLOT(glEndOcclusionQueryNV), SLOT(glGetOcclusionQueryuivNV), SLOT(glGenOcclusionQueriesNV),
-    SLOT(glMultiTexCoord1fARB), SLOT(glMultiTexCoord2fARB), SLOT(glMultiTexCoord3fARB),
-    SLOT(glMultiTexCoord4fARB), SLOT(glActiveTextureARB), SLOT(glClientActiveTextureARB),
-    SLOT(glBindProgramNV), SLOT(glDeleteProgramsNV), SLOT(glExecuteProgramNV),
-    SLOT(glGenProgramsNV), SLOT(glAreProgramsResidentNV), SLOT(glRequestResidentProgramsNV),
-    SLOT(glGetProgramParameterfvNV), SLOT(glGetProgramParameterdvNV), SLOT(glGetProgramivNV),
-    SLOT(glGetProgramStringNV), SLOT(glGetTrackMatrixivNV), SLOT(glGetVertexAttribdvNV),
-    SLOT(glGetVertexAttribfvNV), SLOT(glGetVertexAttribivNV), SLOT(glGetVertexAttribPointervNV),
-    SLOT(glIsProgramNV), SLOT(glLoadProgramNV), SLOT(glProgramParameter4fNV),
-    SLOT(glProgramParameter4dNV), SLOT(glProgramParameter4dvNV), SLOT(glProgramParameter4fvNV),
-    SLOT(glProgramParameters4dvNV), SLOT(glProgramParameters4fvNV), SLOT(glTrackMatrixNV),
-    SLOT(glNewObjectBufferATI), SLOT(glIsObjectBufferATI), SLOT(glUpdateObjectBufferATI),
-    SLOT(glGetObjectBufferfvATI), SLOT(glGetObjectBufferivATI), SLOT(glFreeObjectBufferATI),
-    SLOT(glArrayObjectATI), SLOT(glGetArrayObjectfvATI), SLOT(glGetArrayObjectivATI),
-    SLOT(glVariantArrayObjectATI), SLOT(glGetVariantArrayObjectfvATI),
-    SLOT(glGetVariantArrayObjectivATI), SLOT(glElementPointerATI), SLOT(glDrawElementArrayATI),
-    SLOT(glDrawRangeElementArrayATI), SLOT(glGenProgramsARB), SLOT(glDeleteProgramsARB),
-    SLOT(glBindProgramARB), SLOT(glProgramStringARB), SLOT(glProgramEnvParameter4fARB),
-    SLOT(glBlendEquationEXT), SLOT(wglCreatePbufferARB), SLOT(wglGetPbufferDCARB),
-    SLOT(wglReleasePbufferDCARB), SLOT(wglDestroyPbufferARB), SLOT(wglQueryPbufferARB),
-    SLOT(wglGetPixelFormatAttribivARB), SLOT(wglGetPixelFormatAttribfvARB),
-    SLOT(wglChoosePixelFormatARB), SLOT(wglBindTexImageARB), SLOT(wglReleaseTexImageARB),
-    SLOT(wglSetPbufferAttribARB), SLOT(glDrawBuffersATI), SLOT(glMultiTexCoord2fvARB),
-    SLOT(glMultiTexCoord3fvARB),
+    SLOT(PFNWGLGETEXTENSIONSSTRINGARBPROC, wglGetExtensionsStringARB)
+    VELMORA_UNTESTED_ENTRY_POINTS(SLOT)
+    VELMORA_EXTENSION_TESTS(TEST_SLOTS, UNIT_TEST_SLOTS, SLOT)
 };
+#undef UNIT_TEST_SLOTS
+#undef TEST_SLOTS
 #undef SLOT
 
-#define FLAG(name) {#name, &GLExtensions::name}
+#define FLAG(name) {#name, &GLExtensions::name},
 const std::vector<std::pair<std::string, bool GLExtensions::*>> flags = {
-    FLAG(hasATIVertexArrayObject), FLAG(hasATIElementArray), FLAG(hasARBVertexProgram),
-    FLAG(hasARBFragmentProgram), FLAG(hasS3TCTextureCompression), FLAG(hasNVVertexArrayRange),
-    FLAG(hasNVVertexProgram), FLAG(hasEXTPointParameters), FLAG(hasEXTCompiledVertexArray),
-    FLAG(hasEXTMultiDrawArrays), FLAG(hasNVOcclusionQuery), FLAG(hasEXTBlendMinmax),
-    FLAG(hasARBMultitexture), FLAG(hasWGLARBPbuffer), FLAG(hasWGLARBPixelFormat),
-    FLAG(hasWGLARBRenderTexture), FLAG(hasSGISGenerateMipmap), FLAG(hasATIDrawBuffers),
-    FLAG(hasEXTTextureEnvDot3),
+    VELMORA_EXTENSION_FLAGS(FLAG)
 };
 #undef FLAG
 
@@ -185,7 +161,8 @@ bool sameRecord(const GLExtensions& a, const GLExtensions& b) {
     return true;
 }
 
-const std::vector<std::string> untested = {"glSecondaryColorPointerEXT", "glPointParameteriNV"};
+#define NAME(type, entry) #entry,
+const std::vector<std::string> untested = {VELMORA_UNTESTED_ENTRY_POINTS(NAME)};
 
 std::vector<std::string> withUntested(const std::vector<std::string>& names) {
     std::vector<std::string> all = untested;
@@ -193,77 +170,38 @@ std::vector<std::string> withUntested(const std::vector<std::string>& names) {
     return all;
 }
 
-// One row per test of the detection table, in its order.
+// The detection table's rows, in its order.
 struct DetectionRow {
-    const char* glText;   // null for a WGL-only row
-    const char* glText2;  // second text a row needs, or null
-    const char* wglText;
-    const char* flag;     // null for the row that sets none
+    std::string string;      // "gl" or "wgl"
+    const char* text;
+    const char* secondText;  // or null
+    const char* flag;        // null for the combiner test, which sets none
+    bool queriesUnits;
     std::vector<std::string> entries;
 };
 
-const std::vector<DetectionRow> detectionTable = {
-    {"GL_NV_vertex_array_range", nullptr, nullptr, "hasNVVertexArrayRange",
-     {"glFlushVertexArrayRangeNV", "glVertexArrayRangeNV", "wglAllocateMemoryNV", "wglFreeMemoryNV"}},
-    {"GL_ARB_texture_compression", "GL_EXT_texture_compression_s3tc", nullptr,
-     "hasS3TCTextureCompression", {"glCompressedTexImage2DARB"}},
-    {"GL_EXT_compiled_vertex_array", nullptr, nullptr, "hasEXTCompiledVertexArray",
-     {"glLockArraysEXT", "glUnlockArraysEXT"}},
-    {"GL_EXT_multi_draw_arrays", nullptr, nullptr, "hasEXTMultiDrawArrays",
-     {"glMultiDrawArraysEXT", "glMultiDrawElementsEXT"}},
-    {"GL_EXT_point_parameters", nullptr, nullptr, "hasEXTPointParameters",
-     {"glPointParameterfEXT", "glPointParameterfvEXT"}},
-    {"GL_NV_occlusion_query", nullptr, nullptr, "hasNVOcclusionQuery",
-     {"glBeginOcclusionQueryNV", "glEndOcclusionQueryNV", "glGetOcclusionQueryuivNV",
-      "glGenOcclusionQueriesNV"}},
-    // Both texts also satisfy the multitexture-only row further down.
-    {"GL_ARB_multitexture", "GL_EXT_texture_env_combine", nullptr, "hasARBMultitexture",
-     {"glMultiTexCoord1fARB", "glMultiTexCoord2fARB", "glMultiTexCoord3fARB", "glMultiTexCoord4fARB",
-      "glActiveTextureARB", "glClientActiveTextureARB", "glMultiTexCoord2fvARB",
-      "glMultiTexCoord3fvARB"}},
-    {"GL_NV_vertex_program", nullptr, nullptr, "hasNVVertexProgram",
-     {"glBindProgramNV", "glDeleteProgramsNV", "glExecuteProgramNV", "glGenProgramsNV",
-      "glAreProgramsResidentNV", "glRequestResidentProgramsNV", "glGetProgramParameterfvNV",
-      "glGetProgramParameterdvNV", "glGetProgramivNV", "glGetProgramStringNV",
-      "glGetTrackMatrixivNV", "glGetVertexAttribdvNV", "glGetVertexAttribfvNV",
-      "glGetVertexAttribivNV", "glGetVertexAttribPointervNV", "glIsProgramNV", "glLoadProgramNV",
-      "glProgramParameter4fNV", "glProgramParameter4dNV", "glProgramParameter4dvNV",
-      "glProgramParameter4fvNV", "glProgramParameters4dvNV", "glProgramParameters4fvNV",
-      "glTrackMatrixNV"}},
-    {"GL_ATI_vertex_array_object", nullptr, nullptr, "hasATIVertexArrayObject",
-     {"glNewObjectBufferATI", "glIsObjectBufferATI", "glUpdateObjectBufferATI",
-      "glGetObjectBufferfvATI", "glGetObjectBufferivATI", "glFreeObjectBufferATI",
-      "glArrayObjectATI", "glGetArrayObjectfvATI", "glGetArrayObjectivATI",
-      "glVariantArrayObjectATI", "glGetVariantArrayObjectfvATI", "glGetVariantArrayObjectivATI"}},
-    {"GL_ATI_element_array", nullptr, nullptr, "hasATIElementArray",
-     {"glElementPointerATI", "glDrawElementArrayATI", "glDrawRangeElementArrayATI"}},
-    {"GL_ARB_vertex_program", nullptr, nullptr, "hasARBVertexProgram",
-     {"glGenProgramsARB", "glDeleteProgramsARB", "glBindProgramARB", "glProgramStringARB",
-      "glProgramEnvParameter4fARB"}},
-    {"GL_ARB_fragment_program", nullptr, nullptr, "hasARBFragmentProgram", {}},
-    {"GL_EXT_blend_minmax", nullptr, nullptr, "hasEXTBlendMinmax", {"glBlendEquationEXT"}},
-    {nullptr, nullptr, "WGL_ARB_pbuffer", "hasWGLARBPbuffer",
-     {"wglCreatePbufferARB", "wglGetPbufferDCARB", "wglReleasePbufferDCARB", "wglDestroyPbufferARB",
-      "wglQueryPbufferARB"}},
-    {nullptr, nullptr, "WGL_ARB_pixel_format", "hasWGLARBPixelFormat",
-     {"wglGetPixelFormatAttribivARB", "wglGetPixelFormatAttribfvARB", "wglChoosePixelFormatARB"}},
-    {nullptr, nullptr, "WGL_ARB_render_texture", "hasWGLARBRenderTexture",
-     {"wglBindTexImageARB", "wglReleaseTexImageARB", "wglSetPbufferAttribARB"}},
-    {"GL_SGIS_generate_mipmap", nullptr, nullptr, "hasSGISGenerateMipmap", {}},
-    {"GL_ATI_draw_buffers", nullptr, nullptr, "hasATIDrawBuffers", {"glDrawBuffersATI"}},
-    {"GL_ARB_multitexture", nullptr, nullptr, "hasARBMultitexture",
-     {"glMultiTexCoord2fvARB", "glMultiTexCoord3fvARB"}},
-    {"GL_EXT_texture_env_dot3", nullptr, nullptr, "hasEXTTextureEnvDot3", {}},
-};
+#define ROW(string, text, secondText, flag, entries) \
+    {#string, text, secondText, #flag, false, {entries}},
+#define UNIT_ROW(string, text, secondText, entries) \
+    {#string, text, secondText, nullptr, true, {entries}},
+const std::vector<DetectionRow> detectionTable = {VELMORA_EXTENSION_TESTS(ROW, UNIT_ROW, NAME)};
+#undef UNIT_ROW
+#undef ROW
+#undef NAME
 
-std::string rowGlString(const DetectionRow& row) {
+bool rowPasses(const DetectionRow& row, const std::string& gl, const std::string& wgl) {
+    const std::string& searched = row.string == "wgl" ? wgl : gl;
+    return searched.find(row.text) != std::string::npos &&
+           (!row.secondText || searched.find(row.secondText) != std::string::npos);
+}
+
+// A string that holds a row's texts and a name no test looks for.
+std::string rowString(const DetectionRow& row) {
     std::string text = "GL_EXT_abgr ";
-    if (row.glText) {
-        text += row.glText;
-        text += " ";
-    }
-    if (row.glText2) {
-        text += row.glText2;
+    text += row.text;
+    text += " ";
+    if (row.secondText) {
+        text += row.secondText;
         text += " ";
     }
     return text;
@@ -274,23 +212,51 @@ TEST(ExtensionDetection, TablesHereCoverTheWholeRecord) {
               sizeof(GLExtensions) - offsetof(GLExtensions, wglGetExtensionsStringARB));
 }
 
-TEST(ExtensionDetection, EachTestSetsOnlyItsFlagAndFetchesItsRowInOrder) {
+TEST(ExtensionDetection, TheTableHasItsTwentyTestsAndSetsEveryFlagOnce) {
+    EXPECT_EQ(detectionTable.size(), 20u);
+    std::map<std::string, int> setBy;
+    int unitQueries = 0;
     for (const DetectionRow& row : detectionTable) {
-        const std::string gl = rowGlString(row);
-        SCOPED_TRACE(gl + " | " + (row.wglText ? row.wglText : ""));
-        ScriptedDriver driver;
-        GLExtensions record = {};
-        detectExtensions(record, gl.c_str(), row.wglText, driver.interface());
+        EXPECT_TRUE(row.string == "gl" || row.string == "wgl") << row.text;
+        EXPECT_EQ(std::string(row.text).rfind(row.string == "wgl" ? "WGL_" : "GL_", 0), 0u)
+            << row.text;
+        if (row.flag) ++setBy[row.flag];
+        unitQueries += row.queriesUnits;
+    }
+    EXPECT_EQ(unitQueries, 1);
+    EXPECT_EQ(setBy.size(), flags.size());
+    for (const auto& flag : flags) EXPECT_EQ(setBy[flag.first], 1) << flag.first;
+}
 
-        EXPECT_EQ(driver.fetched, withUntested(row.entries));
+TEST(ExtensionDetection, EachTestSetsOnlyItsFlagsAndFetchesItsEntriesInOrder) {
+    for (const DetectionRow& row : detectionTable) {
+        // A WGL row's text goes in the WGL string, a GL row's in the GL one.
+        const std::string text = rowString(row);
+        const std::string gl = row.string == "gl" ? text : "GL_EXT_abgr";
+        const std::string wgl = row.string == "wgl" ? text : "";
+        SCOPED_TRACE(gl + " | " + wgl);
+        ScriptedDriver driver;
+        driver.maxUnits = 5;
+        GLExtensions record = {};
+        detectExtensions(record, gl.c_str(), wgl.c_str(), driver.interface());
+
+        // Every row whose texts the strings hold runs: the combiner's texts
+        // also satisfy the multitexture-only test.
+        std::vector<std::string> expectedFetches = untested;
         std::set<std::string> expectedFlags;
-        if (row.flag) {
-            expectedFlags.insert(row.flag);
+        bool unitsQueried = false;
+        for (const DetectionRow& other : detectionTable) {
+            if (!rowPasses(other, gl, wgl)) continue;
+            expectedFetches.insert(expectedFetches.end(), other.entries.begin(),
+                                   other.entries.end());
+            if (other.flag) expectedFlags.insert(other.flag);
+            unitsQueried = unitsQueried || other.queriesUnits;
         }
+        EXPECT_EQ(driver.fetched, expectedFetches);
         EXPECT_EQ(setFlags(record), expectedFlags);
+        EXPECT_EQ(record.maxTextureUnits, unitsQueried ? 5 : 0);
         // Every slot holds what the driver answered for its own name.
-        std::set<std::string> expectedSlots(untested.begin(), untested.end());
-        expectedSlots.insert(row.entries.begin(), row.entries.end());
+        const std::set<std::string> expectedSlots(expectedFetches.begin(), expectedFetches.end());
         EXPECT_EQ(filledSlots(record), expectedSlots);
         for (const std::string& name : expectedSlots) {
             EXPECT_EQ(slots.at(name)(record), driver.answers.at(name)) << name;
@@ -303,17 +269,8 @@ TEST(ExtensionDetection, EverythingListedFetchesInTableOrder) {
     std::string wgl;
     std::vector<std::string> order;
     for (const DetectionRow& row : detectionTable) {
-        gl += rowGlString(row);
-        if (row.wglText) {
-            wgl += std::string(row.wglText) + " ";
-        }
-    }
-    // The row with both multitexture texts lists the vector forms that
-    // come from the multitexture-only row at the end.
-    for (size_t i = 0; i < detectionTable.size(); ++i) {
-        const auto& entries = detectionTable[i].entries;
-        const size_t count = (i == 6) ? 6 : entries.size();
-        order.insert(order.end(), entries.begin(), entries.begin() + count);
+        (row.string == "wgl" ? wgl : gl) += rowString(row);
+        order.insert(order.end(), row.entries.begin(), row.entries.end());
     }
     ScriptedDriver driver;
     driver.maxUnits = 4;
@@ -483,33 +440,14 @@ TEST(ExtensionDetection, LaterRunsOnlyAddFlagsAndRefreshWhatTheyFetch) {
 class ExtensionReport : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/extension-report-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        path = folder + "/extension.txt";
+        ASSERT_FALSE(scratch.path().empty());
         scriptedWglString = nullptr;
         wglStringAskedWith = nullptr;
     }
-    void TearDown() override {
-        std::remove(path.c_str());
-        rmdir(folder.c_str());
-    }
-    std::string report() const {
-        std::string content;
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
-            return "(no file)";
-        }
-        char buffer[4096];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-            content.append(buffer, count);
-        }
-        std::fclose(file);
-        return content;
-    }
-    std::string folder;
-    std::string path;
+    std::optional<std::string> report() const { return readFileText(path); }
+    ScratchFolder scratch;
+    const std::string folder = scratch.path();
+    const std::string path = scratch.file("extension.txt");
 };
 
 TEST_F(ExtensionReport, HoldsTheStringsBackToBackWithTheWglStringLast) {
@@ -588,7 +526,7 @@ TEST_F(ExtensionReport, IsRewrittenEveryRun) {
     longer.extensions = "GL_ARB_vertex_program GL_ARB_fragment_program GL_EXT_texture_env_dot3";
     GLExtensions record = {};
     runExtensionDetection(record, longer.interface(), path.c_str());
-    const std::string first = report();
+    const std::optional<std::string> first = report();
     runExtensionDetection(record, longer.interface(), path.c_str());
     EXPECT_EQ(report(), first);
 

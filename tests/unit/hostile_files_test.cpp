@@ -17,7 +17,7 @@
 #include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
 #include "framework/resources/dib_image.h"
-#include "framework/resources/gpu_program.h"
+#include "framework/resources/text_file.h"
 #include "support/hostile_files.h"
 
 namespace {
@@ -293,7 +293,9 @@ TEST_F(HostileFiles, AFifoInPlaceOfEitherMeshFileIsRefusedWithoutOpeningIt) {
         SCOPED_TRACE(fifoName);
         ASSERT_EQ(std::system(("rm -rf '" + base + ".cnd' '" + base + ".strip'").c_str()), 0);
         const bool cndIsFifo = std::string(fifoName) == ".cnd";
-        if (!cndIsFifo) ASSERT_TRUE(hostile::writeBytes(base + ".cnd", goodCnd()));
+        if (!cndIsFifo) {
+            ASSERT_TRUE(hostile::writeBytes(base + ".cnd", goodCnd()));
+        }
         hostile::BaitedFifo fifo(base + fifoName, cndIsFifo ? goodCnd() : goodStrip());
         ASSERT_TRUE(fifo.made());
         EXPECT_EQ(meshMessage(base), "cannot read mesh file " + base + fifoName + ".\nprogram will exit...");

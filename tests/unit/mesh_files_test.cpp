@@ -18,17 +18,14 @@
 
 #include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
+#include "support/read_all.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kTools = std::string(VELMORA_BINARY_DIR) + "/tools/bin/";
-
-std::vector<uint8_t> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct MeshOnDisk {
     std::string error;
@@ -38,9 +35,9 @@ struct MeshOnDisk {
 
 MeshOnDisk readMeshFiles(const fs::path& base) {
     MeshOnDisk m;
-    const std::vector<uint8_t> cnd = readBytes(base.string() + ".cnd");
+    const std::vector<uint8_t> cnd = readAll(base.string() + ".cnd");
     if (!parseCndBytes(cnd.data(), cnd.size(), m.mesh, m.error)) return m;
-    const std::vector<uint8_t> strip = readBytes(base.string() + ".strip");
+    const std::vector<uint8_t> strip = readAll(base.string() + ".strip");
     parseStripBytes(strip.data(), strip.size(), m.mesh.vertexCount, m.strip, m.error);
     return m;
 }
@@ -100,15 +97,9 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 
 class MeshTools : public testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("velmora_meshtools_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
+    ScratchFolder scratch;
+    const fs::path dir = scratch.path();
 };
 
 const fs::path kShipped = fs::path(VELMORA_SOURCE_DIR) / "data" / "tric";
@@ -144,9 +135,9 @@ TEST_F(MeshTools, GeneratorRemakesTheShippedFilesByteForByte) {
     ASSERT_EQ(run(kTools + "make_mesh '" + (dir / "tric").string() + "'"), 0);
     for (const char* ext : {".cnd", ".strip"}) {
         SCOPED_TRACE(ext);
-        const std::vector<uint8_t> made = readBytes(dir / (std::string("tric") + ext));
+        const std::vector<uint8_t> made = readAll(dir / (std::string("tric") + ext));
         ASSERT_FALSE(made.empty());
-        EXPECT_TRUE(made == readBytes(kShipped.string() + ext))
+        EXPECT_TRUE(made == readAll(kShipped.string() + ext))
             << "data/tric" << ext << " differs from what make_mesh makes; run scripts/make-data.sh";
     }
 }

@@ -16,8 +16,7 @@
 
 #include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
-
-namespace fs = std::filesystem;
+#include "unit/mesh_fixture.h"
 
 namespace {
 
@@ -38,60 +37,6 @@ Mesh meshOf(const std::vector<Vector3>& positions, const std::vector<uint32_t>& 
         m.triangles.push_back(MeshTriangle{{indices[i], indices[i + 1], indices[i + 2]}, {}, 0.0f});
     return m;
 }
-
-// Bytes of the two file formats, built field by field.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& u32(uint32_t v) {
-        for (int k = 0; k < 4; ++k) data.push_back(uint8_t(v >> (8 * k)));
-        return *this;
-    }
-    Bytes& u16(uint32_t v) {
-        data.push_back(uint8_t(v));
-        data.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    Bytes& f32(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        return u32(bits);
-    }
-    Bytes& vertex(float x, float y, float z) { return f32(x).f32(y).f32(z); }
-    Bytes& triangle(uint32_t a, uint32_t b, uint32_t c) { return u32(a).u32(b).u32(c); }
-    Bytes& cut(size_t n) {
-        data.resize(data.size() - n);
-        return *this;
-    }
-};
-
-// Three vertices, one triangle: the smallest well-formed .cnd.
-Bytes smallCnd() {
-    return Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(2, 0, 0).vertex(0, 2, 0).triangle(0, 1, 2);
-}
-
-// A folder of its own per test, removed afterwards.
-class MeshFiles : public testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("velmora_mesh_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        setenv("VELMORA_MESSAGE_BOXES", "stderr", 1);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string write(const std::string& name, const Bytes& bytes) {
-        const fs::path path = dir / name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data.data()), std::streamsize(bytes.data.size()));
-        return path.string();
-    }
-    std::string base(const std::string& name = "m") const { return (dir / name).string(); }
-
-    fs::path dir;
-};
 
 // ---- preparation --------------------------------------------------------
 
@@ -546,33 +491,6 @@ TEST_F(MeshFiles, ABasePathTooLongForTheNameBufferIsReported) {
     EXPECT_FALSE(loadMeshFiles(tooLong.c_str(), m, message));
     EXPECT_EQ(message, "mesh file name " + tooLong +
                            ".strip is too long (at most 511 characters).\nprogram will exit...");
-}
-
-using MeshFilesDeathTest = MeshFiles;
-
-TEST_F(MeshFilesDeathTest, DamagedFilesEndTheProgramWithCode1AfterTheBox) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    write("bad.cnd", Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(1, 0, 0).vertex(0, 1, 0).triangle(0, 1, 7));
-    write("short.cnd", Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF));
-    write("ok.cnd", smallCnd());
-    write("ok.strip", Bytes().u32(2).u16(0));
-    write("flat.cnd", Bytes().u32(2).u32(0).vertex(4, 4, 4).vertex(4, 4, 4));
-
-    EXPECT_EXIT(readCndFile((dir / "bad.cnd").c_str()), testing::ExitedWithCode(1),
-                "\\[\\[error\\]\\] mesh file .*bad\\.cnd is damaged: triangle 0 uses vertex 7 of 3\\.");
-    EXPECT_EXIT(loadMesh(base("short").c_str()), testing::ExitedWithCode(1),
-                "\\[\\[error\\]\\] mesh file .*short\\.cnd is damaged: it claims 4294967295 vertices");
-    EXPECT_EXIT(loadMesh(base("missing").c_str()), testing::ExitedWithCode(1),
-                "\\[\\[error\\]\\] cannot read mesh file .*missing\\.cnd\\.");
-    EXPECT_EXIT(loadMesh(base("ok").c_str()), testing::ExitedWithCode(1),
-                "\\[\\[error\\]\\] mesh file .*ok\\.strip is damaged: 2 strip indices need 8 bytes");
-    EXPECT_EXIT(loadMesh(base("flat").c_str()), testing::ExitedWithCode(1),
-                "mesh file .*flat\\.cnd is damaged: all its 2 vertices lie at one point");
-    write("huge.cnd", Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(3e19f, 0, 0).vertex(0, 3e19f, 0)
-                          .triangle(0, 1, 2));
-    EXPECT_EXIT(loadMesh(base("huge").c_str()), testing::ExitedWithCode(1),
-                "\\[\\[error\\]\\] mesh file .*huge\\.cnd is damaged: its prepared normal of vertex 0 "
-                "overflows single precision\\.");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sdl/ico_decoder.h"
+#include "support/read_all.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ std::vector<uint8_t> tinyIcon() {
 }
 
 std::vector<uint8_t> programIconFile() {
-    std::ifstream in(VELMORA_SOURCE_DIR "/framework/shell/velmora.ico", std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
+    return readAll(VELMORA_SOURCE_DIR "/framework/shell/velmora.ico");
 }
 
 TEST(SdlIconDecoder, TopRowFirstWithMaskAsAlpha) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "framework/resources/gpu_program.h"
-#include "framework/scene/scene_maps.h"
+#include "framework/scene/scene_setup.h"
 #include "support/scene_frame.h"
 
 using namespace scene_test;
@@ -36,10 +36,10 @@ TEST_F(Dot3Scene, SetUpLoadsTheMapsAndTheVertexProgramOnly) {
     EXPECT_EQ(value, GL_CCW);
     for (Texture* map : {bumpMap, glossMap, baseMap}) {
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(minFilterOf(map->id), GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(minFilterOf(*map), GL_LINEAR_MIPMAP_LINEAR);
         EXPECT_EQ(map->width, 512);
     }
-    EXPECT_EQ(minFilterOf(overlayTexture->id), GL_LINEAR_MIPMAP_NEAREST);
+    EXPECT_EQ(minFilterOf(*overlayTexture), GL_LINEAR_MIPMAP_NEAREST);
     ProgramQueries q = programQueries();
     GLint bound = -1;
     q.getProgramiv(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
@@ -79,7 +79,7 @@ TEST_F(Dot3Scene, PassLeavesTheCombinerRestoredForTheOverlay) {
 
         // Unit 0 back in GL_MODULATE; the rest of its combiner as the pass set it.
         EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-        EXPECT_EQ(textureBinding(GL_TEXTURE0_ARB), static_cast<GLint>(bumpMap->id - 1));
+        EXPECT_EQ(textureBinding(GL_TEXTURE0_ARB), static_cast<GLint>(glTextureName(*bumpMap)));
         EXPECT_EQ(envOf(GL_TEXTURE_ENV_MODE), GL_MODULATE);
         EXPECT_EQ(envOf(GL_COMBINE_RGB_EXT), GL_DOT3_RGBA_EXT);
         EXPECT_EQ(envOf(GL_SOURCE0_RGB_EXT), GL_PREVIOUS_EXT);
@@ -87,7 +87,7 @@ TEST_F(Dot3Scene, PassLeavesTheCombinerRestoredForTheOverlay) {
         EXPECT_EQ(envOf(GL_SOURCE1_RGB_EXT), GL_TEXTURE);
         EXPECT_EQ(envOf(GL_OPERAND1_RGB_EXT), GL_SRC_COLOR);
 
-        EXPECT_EQ(textureBinding(GL_TEXTURE1_ARB), static_cast<GLint>(baseMap->id - 1));
+        EXPECT_EQ(textureBinding(GL_TEXTURE1_ARB), static_cast<GLint>(glTextureName(*baseMap)));
         EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
         EXPECT_EQ(envOf(GL_TEXTURE_ENV_MODE), GL_MODULATE);
         glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);

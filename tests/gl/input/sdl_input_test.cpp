@@ -15,6 +15,7 @@
 
 #include "platform/win32.h"
 #include "support/keep_gl_driver.h"
+#include "support/test_window.h"
 
 namespace {
 
@@ -70,12 +71,7 @@ std::vector<Seen> seenOf(UINT message) {
 class SdlInput : public testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSA windowClass;
-        std::memset(&windowClass, 0, sizeof windowClass);
-        windowClass.lpfnWndProc = recordingProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = className;
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
+        ASSERT_TRUE(registerTestWindowClass(className, recordingProc));
         window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(window, nullptr);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "framework/resources/gpu_program.h"
-#include "framework/scene/scene_maps.h"
+#include "framework/scene/scene_setup.h"
 #include "support/scene_frame.h"
 
 using namespace scene_test;
@@ -47,8 +47,8 @@ TEST_F(PhongScene, SetUpLeavesItsFixedStateMapsAndPrograms) {
                         {"overlay", overlayTexture, GL_LINEAR_MIPMAP_NEAREST}};
     for (const Map& m : maps) {
         ASSERT_NE(m.texture, nullptr) << m.what;
-        EXPECT_TRUE(glIsTexture(m.texture->id - 1)) << m.what;
-        EXPECT_EQ(minFilterOf(m.texture->id), m.filter) << m.what;
+        EXPECT_TRUE(glIsTexture(glTextureName(*m.texture))) << m.what;
+        EXPECT_EQ(minFilterOf(*m.texture), m.filter) << m.what;
         // Only a successful load sets the size.
         EXPECT_EQ(m.texture->width, m.what[0] == 'o' ? 256 : 512) << m.what;
     }
@@ -110,9 +110,9 @@ TEST_F(PhongScene, PassSetsItsParametersAndLeavesBlendingAndDepthAsFound) {
         expectEnvPoint(q, GL_VERTEX_PROGRAM_ARB, 2, c.eye);
 
         // The maps stay bound, and no unit's 2D texturing was switched on.
-        EXPECT_EQ(textureBinding(GL_TEXTURE0_ARB), static_cast<GLint>(baseMap->id - 1));
-        EXPECT_EQ(textureBinding(GL_TEXTURE1_ARB), static_cast<GLint>(bumpMap->id - 1));
-        EXPECT_EQ(textureBinding(GL_TEXTURE2_ARB), static_cast<GLint>(glossMap->id - 1));
+        EXPECT_EQ(textureBinding(GL_TEXTURE0_ARB), static_cast<GLint>(glTextureName(*baseMap)));
+        EXPECT_EQ(textureBinding(GL_TEXTURE1_ARB), static_cast<GLint>(glTextureName(*bumpMap)));
+        EXPECT_EQ(textureBinding(GL_TEXTURE2_ARB), static_cast<GLint>(glTextureName(*glossMap)));
         for (GLenum unit : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB, GL_TEXTURE2_ARB}) {
             glExtensions.glActiveTextureARB(unit);
             EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));

@@ -1,4 +1,4 @@
-#include "framework/scene/scene_maps.h"
+#include "framework/scene/scene_setup.h"
 
 #include "framework/gl/gl_api.h"
 

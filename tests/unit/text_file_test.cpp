@@ -11,22 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/resources/gpu_program.h"
+#include "framework/resources/text_file.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 class ProgramTextFile : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/program-text-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        path = folder + "/program.vp";
-    }
-    void TearDown() override {
-        unlink(path.c_str());
-        rmdir(folder.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
     void write(const std::string& bytes) {
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
@@ -40,8 +32,9 @@ protected:
         ASSERT_EQ(ftruncate(descriptor, size), 0);
         close(descriptor);
     }
-    std::string folder;
-    std::string path;
+    ScratchFolder scratch;
+    const std::string folder = scratch.path();
+    const std::string path = scratch.file("program.vp");
 };
 
 TEST_F(ProgramTextFile, ReturnsTheBytesFollowedByOneNul) {

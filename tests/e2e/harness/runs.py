@@ -1,0 +1,105 @@
+"""One run of a program, natively or under Wine, in a working folder of its own."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from .wine import WineSession
+
+
+def linux_run_dir():
+    run_dir = os.environ.get("VELMORA_RUN_DIR")
+    if not run_dir or not os.path.isdir(run_dir):
+        raise unittest.SkipTest("VELMORA_RUN_DIR is not set to the runnable folder")
+    return run_dir
+
+
+def windows_run_dir():
+    """The Windows build's runnable folder, or a skip if it holds no .exe."""
+    run_dir = os.environ.get("VELMORA_WINDOWS_RUN_DIR", "")
+    if not os.path.isdir(run_dir) or not any(
+            name.endswith(".exe") for name in os.listdir(run_dir)):
+        raise unittest.SkipTest(
+            "no Windows build in VELMORA_WINDOWS_RUN_DIR=%r: build it with the "
+            "mingw-w64 preset first" % run_dir)
+    if shutil.which("wine") is None:
+        raise unittest.SkipTest("wine is not installed")
+    return run_dir
+
+
+class Program:
+    """One run of an executable, with its standard error kept. Each run works
+    in a folder of its own that links to the runnable folder's data/ and
+    programs/: what a run writes there (extension.txt) is its own, whatever
+    runs beside it, and a file found there was written by this run."""
+
+    def __init__(self, display, name, windows=False, extra_env=None):
+        self.display = display
+        self.stderr_file = tempfile.TemporaryFile(mode="w+b")
+        self.wine = None
+        run_dir = os.path.abspath(windows_run_dir() if windows else linux_run_dir())
+        self.work_dir = tempfile.mkdtemp(prefix="velmora-run-")
+        try:
+            for folder in ("data", "programs"):
+                os.symlink(os.path.join(run_dir, folder), self.path(folder))
+            if windows:
+                self.wine = WineSession(display)
+                env = self.wine.__enter__()
+                args = ["wine", os.path.join(run_dir, name + ".exe")]
+            else:
+                env = display.env()
+                args = [os.path.join(run_dir, name)]
+            if extra_env:
+                env.update(extra_env)
+            self.process = subprocess.Popen(args, cwd=self.work_dir, env=env,
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+        except BaseException:
+            self._release()
+            raise
+
+    def path(self, name):
+        """A file of this run's working folder."""
+        return os.path.join(self.work_dir, name)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        self.stderr_file.close()
+        return False
+
+    def exited(self):
+        return self.process.poll() is not None
+
+    def returncode(self):
+        return self.process.poll()
+
+    def wait(self, timeout=20):
+        """The exit code; fails the test if the program does not end in time."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError("the program did not end within %ss; stderr:\n%s"
+                                 % (timeout, self.stderr()))
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self._release()
+
+    def _release(self):
+        if self.wine is not None:
+            self.wine.__exit__(None, None, None)
+            self.wine = None
+        if self.work_dir is not None:
+            shutil.rmtree(self.work_dir, True)
+            self.work_dir = None
+
+    def stderr(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read().decode("utf-8", "replace")

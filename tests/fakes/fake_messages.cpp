@@ -1,0 +1,109 @@
+// The fake message queue, message boxes and clock, and the two scene hooks
+// the shell calls.
+#include "fakes/fake_state.h"
+
+#include <cstring>
+
+#include "framework/scene/scene_hooks.h"
+
+using namespace fakewin;
+using namespace fakewin::detail;
+
+// The message queue. A quit is a flag, seen once the queue is empty.
+
+BOOL WINAPI PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeFlags) {
+    if (state.queue.empty() && state.quitPosted) {
+        std::memset(msg, 0, sizeof *msg);
+        msg->message = WM_QUIT;
+        msg->wParam = static_cast<WPARAM>(state.quitCode);
+        msg->time = state.ticks;
+        if (removeFlags & PM_REMOVE) {
+            state.quitPosted = false;
+        }
+        return TRUE;
+    }
+    if (state.queue.empty()) {
+        ++state.passes;
+        runHooks(state.passHooks, state.passes);
+        if (state.passes >= state.passLimit && !state.ranAway) {
+            state.ranAway = true;
+            PostQuitMessage(runawayExitCode);
+        }
+        return FALSE;
+    }
+    QueuedMessage q = state.queue.front();
+    if (removeFlags & PM_REMOVE) {
+        state.queue.pop_front();
+    }
+    if (q.input) {
+        q.msg.hwnd = handle<HWND>(state.focus);
+    }
+    *msg = q.msg;
+    msg->time = state.ticks;
+    return TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG*) {
+    // No character messages: the shell reads only key codes.
+    return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+    return sendToWindow(key(msg->hwnd), msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    record("PostMessageA", {key(window), message, wParam, static_cast<uintptr_t>(lParam)});
+    if (window && !isLive(key(window), Kind::Window)) {
+        return FALSE;
+    }
+    queueMessage(window, message, wParam, lParam, false);
+    return TRUE;
+}
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return sendToWindow(key(window), message, wParam, lParam);
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    record("PostQuitMessage", {static_cast<uintptr_t>(exitCode)});
+    state.quitPosted = true;
+    state.quitCode = exitCode;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    record("DefWindowProcA", {key(window), message, wParam, static_cast<uintptr_t>(lParam)});
+    return 0;
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    record("MessageBoxA", {key(owner), type}, text ? text : "");
+    state.boxes.push_back(Box{owner, text ? text : "", caption ? caption : "", type});
+    if (!state.answers.empty()) {
+        int answer = state.answers.front();
+        state.answers.pop_front();
+        return answer;
+    }
+    if ((type & MB_TYPEMASK) == MB_OK) {
+        return IDOK;
+    }
+    state.misuse.push_back(std::string("MessageBoxA: unanswered question \"") +
+                           (text ? text : "") + "\"");
+    return IDNO;
+}
+
+DWORD WINAPI GetTickCount() {
+    return state.ticks;
+}
+
+// The scene hooks the shell calls.
+
+void initScene() {
+    record("initScene", {});
+    runHooks(state.sceneHooks, ++state.sceneInits);
+}
+
+void renderFrame() {
+    record("renderFrame", {});
+    runHooks(state.frameHooks, ++state.frames);
+}
