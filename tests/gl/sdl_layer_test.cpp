@@ -8,21 +8,9 @@
 
 #include "framework/gl/gl_api.h"
 #include "support/gl_context.h"
+#include "support/message_recorder.h"
 
 namespace {
-
-struct Seen {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-std::vector<Seen> seen;
-
-LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    seen.push_back({message, wParam, lParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 const char* const className = "SdlLayerTestClass";
 
@@ -58,7 +46,7 @@ TEST_F(SdlLayerWindow, CreationAndShowingSendTheirMessagesAtOnce) {
     seen.clear();
     ShowWindow(window, SW_SHOW);
     std::vector<UINT> messages;
-    for (const Seen& s : seen) {
+    for (const SeenMessage& s : seen) {
         messages.push_back(s.message);
     }
     const std::vector<UINT> expected = {WM_SHOWWINDOW, WM_SIZE, WM_ACTIVATE};

@@ -63,8 +63,12 @@ struct BallLight {
     double diffuse, specular;
 };
 
-// The ball's lighting at (dx, dy) of its unit disc, d2 = dx * dx + dy * dy <= 1.
-BallLight ballLight(double dx, double dy, double d2) {
+// The ball's lighting at a point of the 32 x 32 square; false off the ball.
+bool ballLightAt(double px, double py, BallLight& light) {
+    const double dx = (px - ballX) / ballRadius;
+    const double dy = (py - ballY) / ballRadius;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 > 1.0) return false;
     // The light comes from the upper left, in front.
     const double nz = std::sqrt(1.0 - d2);
     const double lx = -0.48, ly = -0.56, lz = 0.675;
@@ -74,17 +78,15 @@ BallLight ballLight(double dx, double dy, double d2) {
     const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
     double specular = std::max(0.0, (dx * hx + dy * hy + nz * hz) / hl);
     for (int i = 0; i < 5; ++i) specular *= specular;  // a power of 32
-    return {diffuse, specular};
+    light = {diffuse, specular};
+    return true;
 }
 
 // Colour index of a pixel; x to the right, y downwards.
 uint8_t pixelIndex(int32_t x, int32_t y) {
     const double px = x + 0.5, py = y + 0.5;
-    const double dx = (px - ballX) / ballRadius;
-    const double dy = (py - ballY) / ballRadius;
-    const double d2 = dx * dx + dy * dy;
-    if (d2 <= 1.0) {
-        const BallLight light = ballLight(dx, dy, d2);
+    BallLight light;
+    if (ballLightAt(px, py, light)) {
         const double diffuse = light.diffuse;
         if (light.specular > 0.45) return 13;
         const double level = (0.10 + 0.90 * diffuse) * ballShades + (bayer[y % 4][x % 4] + 0.5) / 16.0 - 0.5;
@@ -124,11 +126,8 @@ bool insideRoundedSquare(double px, double py) {
 }
 
 Colour colourAt(double px, double py) {
-    const double dx = (px - ballX) / ballRadius;
-    const double dy = (py - ballY) / ballRadius;
-    const double d2 = dx * dx + dy * dy;
-    if (d2 <= 1.0) {
-        const BallLight light = ballLight(dx, dy, d2);
+    BallLight light;
+    if (ballLightAt(px, py, light)) {
         const double diffuse = light.diffuse;
         if (light.specular > 0.45) return paletteColour(13);
         // Between the ball's shades where the ICO dithers.

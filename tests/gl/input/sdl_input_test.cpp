@@ -15,22 +15,10 @@
 
 #include "platform/win32.h"
 #include "support/keep_gl_driver.h"
+#include "support/message_recorder.h"
 #include "support/test_window.h"
 
 namespace {
-
-struct Seen {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-std::vector<Seen> seen;
-
-LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    seen.push_back({message, wParam, lParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 const char* const className = "SdlInputTestClass";
 const char* const title = "velmora input test";
@@ -61,9 +49,9 @@ void pump(Uint32 milliseconds) {
     } while (SDL_GetTicks() < end);
 }
 
-std::vector<Seen> seenOf(UINT message) {
-    std::vector<Seen> found;
-    for (const Seen& s : seen)
+std::vector<SeenMessage> seenOf(UINT message) {
+    std::vector<SeenMessage> found;
+    for (const SeenMessage& s : seen)
         if (s.message == message) found.push_back(s);
     return found;
 }
@@ -101,14 +89,14 @@ TEST_F(SdlInput, AHeldKeyRepeatsItsKeyDownUntilTheKeyUp) {
     pump(1500);  // well past the server's repeat delay
     run("xdotool keyup l");
     pump(300);
-    const std::vector<Seen> downs = seenOf(WM_KEYDOWN);
+    const std::vector<SeenMessage> downs = seenOf(WM_KEYDOWN);
     ASSERT_GE(downs.size(), 3u) << "no auto-repeat";
     for (size_t i = 0; i < downs.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(downs[i].wParam, WPARAM('L'));
         EXPECT_EQ((downs[i].lParam & previouslyDown) != 0, i > 0);
     }
-    const std::vector<Seen> ups = seenOf(WM_KEYUP);
+    const std::vector<SeenMessage> ups = seenOf(WM_KEYUP);
     ASSERT_EQ(ups.size(), 1u);
     EXPECT_EQ(ups[0].wParam, WPARAM('L'));
 }
@@ -121,21 +109,21 @@ TEST_F(SdlInput, AltCombinationsArriveAsSystemKeys) {
     run("xdotool keyup alt");
     pump(200);
     bool altL = false;
-    for (const Seen& s : seenOf(WM_SYSKEYDOWN))
+    for (const SeenMessage& s : seenOf(WM_SYSKEYDOWN))
         if (s.wParam == WPARAM('L')) altL = (s.lParam & altHeld) != 0;
     EXPECT_TRUE(altL) << "Alt+L is no WM_SYSKEYDOWN with the Alt bit";
-    for (const Seen& s : seenOf(WM_KEYDOWN)) EXPECT_NE(s.wParam, WPARAM('L'));
+    for (const SeenMessage& s : seenOf(WM_KEYDOWN)) EXPECT_NE(s.wParam, WPARAM('L'));
     EXPECT_FALSE(seenOf(WM_SYSKEYUP).empty());
 }
 
 TEST_F(SdlInput, MinimisingSetsWmActivatesHighWordAndRestoringClearsIt) {
     run("xdotool windowunmap --sync " + xWindow);
     pump(300);
-    std::vector<Seen> activations = seenOf(WM_ACTIVATE);
+    std::vector<SeenMessage> activations = seenOf(WM_ACTIVATE);
     ASSERT_FALSE(activations.empty()) << "no WM_ACTIVATE on minimising";
     EXPECT_NE(HIWORD(activations.back().wParam), 0);
     bool minimisedSize = false;
-    for (const Seen& s : seenOf(WM_SIZE)) minimisedSize |= s.wParam == SIZE_MINIMIZED;
+    for (const SeenMessage& s : seenOf(WM_SIZE)) minimisedSize |= s.wParam == SIZE_MINIMIZED;
     EXPECT_TRUE(minimisedSize);
 
     seen.clear();
