@@ -18,6 +18,7 @@
 #include "framework/gl/gl_api.h"
 #include "framework/resources/dib_image.h"
 #include "support/hostile_files.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -73,13 +74,8 @@ void expectBox(const Outcome& o, const std::string& box) {
 
 class HostilePictures : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velmora-gl-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string dir;
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
+    ScratchFolder scratch;
 };
 
 TEST_F(HostilePictures, EveryCorpusFileGivesTheDecodersVerdictAndUploadsWhatItAccepts) {
@@ -135,7 +131,7 @@ TEST_F(HostilePictures, ClaimedSizesEndInTheBoxOrAnUploadTheDriverTakes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = dir + "/claimed.bmp";
+        const std::string path = scratch.file("claimed.bmp");
         ASSERT_TRUE(hostile::writeBytes(path, hostile::rlePicture(c.width, c.height)));
         const Outcome o = load(path);
         if (c.box.empty()) {
@@ -162,7 +158,7 @@ TEST_F(HostilePictures, FilesThatAreNoPictureOrMostlyNothingEndInTheBoxOrTheUplo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = dir + "/file.bmp";
+        const std::string path = scratch.file("file.bmp");
         fs::remove_all(path);
         ASSERT_TRUE(c.make(path));
         const Outcome o = load(path);
@@ -173,7 +169,7 @@ TEST_F(HostilePictures, FilesThatAreNoPictureOrMostlyNothingEndInTheBoxOrTheUplo
         }
     }
 
-    const std::string fifoPath = dir + "/fifo.bmp";
+    const std::string fifoPath = scratch.file("fifo.bmp");
     hostile::BaitedFifo fifo(fifoPath, hostile::smallPicture());
     ASSERT_TRUE(fifo.made());
     expectBox(load(fifoPath), boxFor(DibStatus::openFailed, fifoPath));

@@ -19,6 +19,7 @@
 #include "framework/resources/dib_image.h"
 #include "framework/resources/text_file.h"
 #include "support/hostile_files.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -71,17 +72,14 @@ std::string inChild(const std::function<std::string()>& what, bool limitMemory, 
 class HostileFiles : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmora-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.path().empty());
         // Readable by nobody, for the cases run under that user.
-        chmod(dir.c_str(), 0755);
+        chmod(scratch.path().c_str(), 0755);
         setenv("VELMORA_MESSAGE_BOXES", "stderr", 1);
     }
-    void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0); }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string path(const std::string& name) const { return scratch.file(name); }
 
-    std::string dir;
+    ScratchFolder scratch;
 };
 
 // What the picture loader's box says, from the first box on.
