@@ -16,6 +16,14 @@ uint32_t readU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+bool cndClaimWithinBounds(uint32_t vertexCount, uint32_t triangleCount) {
+    return vertexCount <= kMaxMeshVertices && triangleCount <= kMaxMeshTriangles;
+}
+
+bool stripClaimWithinBounds(uint32_t indexCount) {
+    return indexCount <= kMaxStripIndices;
+}
+
 float readF32(const uint8_t* p) {
     const uint32_t bits = readU32(p);
     float f;
@@ -49,7 +57,7 @@ bool parseCndBytes(const uint8_t* bytes, size_t size, Mesh& out, std::string& er
     }
     const uint32_t v = readU32(bytes);
     const uint32_t t = readU32(bytes + 4);
-    if (v > kMaxMeshVertices || t > kMaxMeshTriangles) {
+    if (!cndClaimWithinBounds(v, t)) {
         error = format("it claims %lu vertices and %lu triangles, more than the %lu and %lu a mesh may have",
                        (unsigned long)v, (unsigned long)t, (unsigned long)kMaxMeshVertices,
                        (unsigned long)kMaxMeshTriangles);
@@ -116,7 +124,7 @@ bool parseStripBytes(const uint8_t* bytes, size_t size, uint32_t vertexCount,
         return false;
     }
     const uint32_t n = readU32(bytes);
-    if (n > kMaxStripIndices) {
+    if (!stripClaimWithinBounds(n)) {
         error = format("it claims %lu strip indices, more than the %lu a mesh may have", (unsigned long)n,
                        (unsigned long)kMaxStripIndices);
         return false;
@@ -150,11 +158,11 @@ uint64_t claimedSize(MeshFileKind kind, const uint8_t* header) {
     if (kind == MeshFileKind::cnd) {
         const uint32_t v = readU32(header);
         const uint32_t t = readU32(header + 4);
-        if (v > kMaxMeshVertices || t > kMaxMeshTriangles) return kCndHeaderSize;
+        if (!cndClaimWithinBounds(v, t)) return kCndHeaderSize;
         return cndSizeFromHeader(v, t);
     }
     const uint32_t n = readU32(header);
-    if (n > kMaxStripIndices) return kStripHeaderSize;
+    if (!stripClaimWithinBounds(n)) return kStripHeaderSize;
     return stripSizeFromHeader(n);
 }
 

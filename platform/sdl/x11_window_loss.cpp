@@ -50,6 +50,12 @@ int reportXError(Display*, XErrorEvent* error) {
     return 0;
 }
 
+// What SDL knows of the X window under window; false on other drivers.
+bool x11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
 }  // namespace
 
 void watchX11() {
@@ -75,20 +81,12 @@ unsigned long destroyedXWindow(const SDL_Event& event) {
 
 unsigned long xWindowOf(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return 0;
-    }
-    return info.info.x11.window;
+    return x11Info(window, info) ? info.info.x11.window : 0;
 }
 
 void destroyGoneSdlWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    Display* display = nullptr;
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        display = info.info.x11.display;
-    }
+    Display* display = x11Info(window, info) ? info.info.x11.display : nullptr;
     SDL_DestroyWindow(window);
     if (display && xlib()) {
         xlib()->sync(display, False);
