@@ -19,9 +19,6 @@ set(VELMORA_CORE_SOURCES
   framework/scene/animation.cpp)
 add_library(velmora_core STATIC ${VELMORA_CORE_SOURCES})
 target_include_directories(velmora_core PUBLIC ${CMAKE_SOURCE_DIR})
-# No fused multiply-adds, so the tools' output and what the programs compute
-# from the same input come out the same whatever the compiler targets.
-target_compile_options(velmora_core PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-ffp-contract=off>)
 
 file(GLOB VELMORA_FRAMEWORK_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/framework/gl/*.cpp

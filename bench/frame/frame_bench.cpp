@@ -31,7 +31,7 @@
 #include "framework/resources/gpu_program.h"
 #include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
-#include "framework/scene/scene_hooks.h"
+#include "framework/shell/scene_hooks.h"
 #include "framework/scene/scene_setup.h"
 #include "framework/shell/app_window.h"
 #include "framework/shell/main_loop.h"

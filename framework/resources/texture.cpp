@@ -67,3 +67,9 @@ bool Texture::loadBmp(const char* path) {
     freeDibImage(image);
     return true;
 }
+
+void loadTextureAnew(Texture*& texture, const char* path) {
+    delete texture;
+    texture = new Texture();
+    texture->loadBmp(path);
+}

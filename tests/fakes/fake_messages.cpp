@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "framework/scene/scene_hooks.h"
+#include "framework/shell/scene_hooks.h"
 
 using namespace fakewin;
 using namespace fakewin::detail;
