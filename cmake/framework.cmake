@@ -12,7 +12,6 @@ add_library(velmora_core STATIC
   framework/geometry/vector3.cpp
   framework/geometry/mesh_files.cpp
   framework/geometry/mesh_prepare.cpp
-  framework/geometry/mesh_read.cpp
   framework/geometry/room_vertices.cpp
   framework/gl/extension_detection.cpp
   framework/resources/dib_image.cpp
@@ -22,7 +21,7 @@ target_include_directories(velmora_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_library(velmora_framework STATIC
   framework/geometry/mesh_draw.cpp
-  framework/geometry/mesh_setup.cpp
+  framework/geometry/mesh_load.cpp
   framework/geometry/room.cpp
   framework/gl/gl_extensions.cpp
   framework/resources/dib_load.cpp

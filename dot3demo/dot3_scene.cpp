@@ -1,7 +1,8 @@
 // dot3demo's scene: an ARB vertex program packs the tangent-space light
 // direction into the primary colour, the combiner's DOT3 on unit 0 takes it
 // against the bump map, and unit 1 modulates by the base map.
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_draw.h"
+#include "framework/geometry/mesh_load.h"
 #include "framework/geometry/room.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"

@@ -1,6 +1,7 @@
 // phongdemo's scene: per-pixel Phong lighting by an ARB vertex and fragment
 // program over the base (unit 0), bump (unit 1) and gloss (unit 2) maps.
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_draw.h"
+#include "framework/geometry/mesh_load.h"
 #include "framework/geometry/room.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"

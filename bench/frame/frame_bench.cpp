@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_draw.h"
+#include "framework/geometry/mesh_load.h"
 #include "framework/geometry/room.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"

@@ -1,6 +1,8 @@
-#include <cmath>
+#include "framework/geometry/mesh_prepare.h"
 
-#include "framework/geometry/mesh.h"
+#include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,10 @@ float largestOf(const Bounds& b) {
 
 }  // namespace
 
+bool fitsTheView(float largestSide) {
+    return largestSide > 0.0f && std::isfinite(largestSide) && std::isfinite(4.5f / largestSide);
+}
+
 float largestExtent(const Vector3* positions, uint32_t count) {
     return largestOf(boundsOf(positions, count));
 }
@@ -45,11 +51,10 @@ void fitMeshToView(Vector3* positions, uint32_t count) {
     const Vector3 offset = {(b.max.x + b.min.x) * -0.5f, (b.max.y + b.min.y) * -0.5f,
                             (b.max.z + b.min.z) * -0.5f};
     const float largest = largestOf(b);
-    // Coinciding positions have no size to scale to; they are left alone
-    // rather than turned into NaN (the loader reports such a mesh).
-    if (!(largest > 0.0f)) return;
+    // Left alone rather than turned into NaN or collapsed to a point; the
+    // reader reports such a mesh.
+    if (!fitsTheView(largest)) return;
     const float scale = 4.5f / largest;
-    if (!std::isfinite(scale)) return;
     for (uint32_t i = 0; i < count; ++i) {
         addTo(positions[i], offset);
         scaleBy(positions[i], scale);
@@ -107,3 +112,30 @@ void prepareMesh(Mesh& m) {
     }
 }
 
+std::string preparedMeshFault(const Mesh& m) {
+    auto finite = [](const Vector3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    const struct {
+        const char* what;
+        const std::vector<Vector3>& values;
+    } arrays[] = {{"position", m.positions},
+                  {"normal", m.normals},
+                  {"tangent", m.tangents},
+                  {"binormal", m.binormals}};
+    for (const auto& array : arrays) {
+        for (size_t i = 0; i < array.values.size(); ++i) {
+            if (!finite(array.values[i])) {
+                return std::string("its prepared ") + array.what + " of vertex " + std::to_string(i) +
+                       " overflows single precision";
+            }
+        }
+    }
+    for (size_t i = 0; i < m.texCoords.size(); ++i) {
+        if (!std::isfinite(m.texCoords[i])) {
+            return "its prepared texture coordinate of vertex " + std::to_string(i / 2) +
+                   " overflows single precision";
+        }
+    }
+    return "";
+}

@@ -1,7 +1,7 @@
 #include "framework/resources/texture.h"
 
 #include "framework/gl/gl_api.h"
-#include "framework/resources/dib_image.h"
+#include "framework/resources/dib_load.h"
 
 Texture::Texture() : id(0) {}
 

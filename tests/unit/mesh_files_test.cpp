@@ -16,7 +16,6 @@
 
 #include <unistd.h>
 
-#include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
 #include "support/read_all.h"
 #include "support/scratch_folder.h"

@@ -14,8 +14,8 @@
 
 #include <unistd.h>
 
-#include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
+#include "framework/geometry/mesh_prepare.h"
 #include "unit/mesh_fixture.h"
 
 namespace {
