@@ -64,6 +64,22 @@ TEST(MeshFit, LeavesPositionsWithoutSizeAlone) {
     }
 }
 
+// The parser refuses such meshes; fitting them on its own must not collapse
+// them to a point either.
+TEST(MeshFit, LeavesPositionsTooLargeOrTooSmallToScaleAlone) {
+    const std::vector<Vector3> cases[] = {
+        {{-3e38f, 0, 0}, {3e38f, 1, 1}},  // the largest side overflows to infinity
+        {{0, 0, 0}, {1e-45f, 0, 0}},      // 4.5 over the largest side overflows
+    };
+    for (const std::vector<Vector3>& positions : cases) {
+        SCOPED_TRACE(positions[1].x);
+        EXPECT_FALSE(fitsTheView(largestExtent(positions.data(), 2)));
+        std::vector<Vector3> p = positions;
+        fitMeshToView(p.data(), 2);
+        for (size_t i = 0; i < p.size(); ++i) expectVector(p[i], positions[i], 0.0f);
+    }
+}
+
 TEST(MeshPrepare, FaceNormalIsE1CrossE2AndItsLengthTwiceTheArea) {
     Mesh m = meshOf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 1, 2});
     prepareMesh(m);
