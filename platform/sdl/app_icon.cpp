@@ -1,9 +1,8 @@
-// The program icon resource: the same .ico file the Windows build
+// The program icon, resource 101: the same .ico file the Windows build
 // compiles as a resource, embedded into the executable by the build.
 #include <cstddef>
 #include <cstdio>
 
-#include "framework/shell/app_icon.h"
 #include "platform/sdl/ico_decoder.h"
 #include "platform/sdl/sdl_layer.h"
 
@@ -12,6 +11,7 @@ extern const std::size_t appIconData_size;
 
 namespace {
 
+const int iconResourceId = 101;
 const int iconSize = 32;
 
 HICON__ programIcon = {nullptr};
@@ -21,8 +21,7 @@ bool iconDecoded = false;
 }  // namespace
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
-    if (instance != sdl_layer::moduleHandle() ||
-        iconName != MAKEINTRESOURCEA(VELMORA_APP_ICON_ID)) {
+    if (instance != sdl_layer::moduleHandle() || iconName != MAKEINTRESOURCEA(iconResourceId)) {
         return nullptr;
     }
     if (!iconDecoded) {
