@@ -78,6 +78,7 @@ def check_options(tree, work, version):
         (["-x"], 2, None),
         ([""], 2, None),
         (["data/tric.cnd"], 2, None),
+        (["two\nlines"], 2, None),
         (["--help", "--version"], 2, None),
         (["--version", "more"], 2, None),
         (["-hV"], 2, None),
