@@ -264,9 +264,10 @@ DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileS
     header.rows = header.topDown ? -height : height;
     // Both factors are below 2^32, so the product cannot wrap.
     layout.pixelBytes = uint64_t(header.width) * uint64_t(header.rows) * 3;
-    if (layout.pixelBytes > dibMaxPixelBytes) return DibStatus::outOfMemory;
+    const bool runLength = header.compression == biRle8 || header.compression == biRle4;
+    if (runLength && layout.pixelBytes > dibMaxRunLengthPixelBytes) return DibStatus::outOfMemory;
     if (!formatAccepted(header)) return DibStatus::conversionError;
-    layout.rle = header.compression == biRle8 || header.compression == biRle4;
+    layout.rle = runLength;
     if (layout.rle && header.topDown) return DibStatus::conversionError;
 
     Channel* channels = layout.channels;

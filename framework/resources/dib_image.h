@@ -22,12 +22,13 @@ enum class DibStatus {
     outOfMemory,      // image too large, or memory refused
 };
 
-// Largest decoded image we accept (3 * width * height bytes, 4096 x 4096
-// pixels); larger claims are refused before anything is allocated. GLU
-// scales a picture to at most this many pixels (each side to the nearest
-// power of two), and the driver keeps about 5.3 bytes a pixel of that with
-// its mipmaps, so the four pictures of a scene stay near 350 MB together.
-constexpr uint64_t dibMaxPixelBytes = uint64_t(3) * 4096 * 4096;
+// Largest run-length picture we decode (3 * width * height bytes, 4096 x 4096
+// pixels): its stream can claim any size in a few bytes, so larger claims
+// are refused before anything is allocated. An uncompressed picture needs
+// no such cap, since all of its pixels must be in the file. Neither kind is
+// bounded by what GLU makes of it: it rounds each side to the nearest power
+// of two, up as often as down, within GL_MAX_TEXTURE_SIZE.
+constexpr uint64_t dibMaxRunLengthPixelBytes = uint64_t(3) * 4096 * 4096;
 
 // Decodes a "BM" file or a bare DIB held in memory. On success *image is a
 // new record for freeDibImage; on failure it is null.
