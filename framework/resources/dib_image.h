@@ -22,13 +22,15 @@ enum class DibStatus {
     outOfMemory,      // image too large, or memory refused
 };
 
-// Largest run-length picture we decode (3 * width * height bytes, 4096 x 4096
-// pixels): its stream can claim any size in a few bytes, so larger claims
-// are refused before anything is allocated. An uncompressed picture needs
-// no such cap, since all of its pixels must be in the file. Neither kind is
-// bounded by what GLU makes of it: it rounds each side to the nearest power
-// of two, up as often as down, within GL_MAX_TEXTURE_SIZE.
-constexpr uint64_t dibMaxRunLengthPixelBytes = uint64_t(3) * 4096 * 4096;
+// Largest decoded image (3 * width * height bytes, 4096 x 4096 pixels) whose
+// size the file does not vouch for: a run-length stream can claim any size in
+// a few bytes, and an uncompressed claim whose pixels are not all in the file
+// is no picture. Past it such claims are refused as too large to hold, before
+// anything is allocated. An uncompressed picture whose pixels are all there
+// is bounded by its file alone. GLU rounds each side to the nearest power of
+// two (up as often as down) within GL_MAX_TEXTURE_SIZE, so what the driver
+// keeps can be larger than the picture.
+constexpr uint64_t dibMaxPixelBytes = uint64_t(3) * 4096 * 4096;
 
 // Decodes a "BM" file or a bare DIB held in memory. On success *image is a
 // new record for freeDibImage; on failure it is null.

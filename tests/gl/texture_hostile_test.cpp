@@ -143,13 +143,13 @@ TEST_F(HostilePictures, ClaimedSizesEndInTheBoxOrAnUploadTheDriverTakes) {
     }
 }
 
-// Uncompressed pictures hold every pixel in the file, so their size is
-// bounded by it alone: larger than any run-length claim we take, they load
-// wherever each side is within the driver's; a claim the file does not
-// hold is a damaged picture.
+// An uncompressed picture holds every pixel in its file, so its size is
+// bounded by the file alone: larger than any run-length claim we take, it
+// loads wherever each side is within the driver's.
 TEST_F(HostilePictures, UncompressedPicturesLoadAtAnySizeTheirFileHolds) {
     ASSERT_GE(largestSide(), 5000);
     const std::string conversionError = "[Error] Image file conversion error.\n";
+    const std::string outOfMemory = "[Error] Out of memory.\n";
     struct Case {
         const char* what;
         int32_t width;
@@ -162,9 +162,11 @@ TEST_F(HostilePictures, UncompressedPicturesLoadAtAnySizeTheirFileHolds) {
     const Case cases[] = {
         // GLU rounds each side to the nearest power of two: 5000 down, 4000 up.
         {"5000 x 4000", 5000, 4000, 4000, "", 4096, 4096},
-        {"5000 x 4000 short of its last row", 5000, 4000, 3999, conversionError, 0, 0},
-        {"5000 x 4000 with one row", 5000, 4000, 1, conversionError, 0, 0},
-        {"100,000 x 100,000 with one row", 100000, 100000, 1, conversionError, 0, 0},
+        // Claims the file does not hold: damaged within the bound that
+        // run-length claims meet, too large to hold past it.
+        {"4096 x 4096 short of its last row", 4096, 4096, 4095, conversionError, 0, 0},
+        {"5000 x 4000 short of its last row", 5000, 4000, 3999, outOfMemory, 0, 0},
+        {"100,000 x 100,000 with one row", 100000, 100000, 1, outOfMemory, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -435,31 +435,24 @@ TEST(DibDecode, TruncatedHeadersAndMasksAreConversionErrors) {
     EXPECT_EQ(decode(bytes).status, DibStatus::conversionError);
 }
 
-// A run-length stream can claim any size in a few bytes: past 4096 x 4096
-// pixels the claim is refused before anything is allocated. An uncompressed
-// claim is held to the file instead: pixels the file does not hold make it
-// a damaged picture, however large or small the claim.
-TEST(DibDecode, ClaimedSizesAreHeldToTheFileOrTheRunLengthBound) {
+// Claims too large to hold are refused before anything is allocated, even
+// when (as for RLE) the file could otherwise describe them in a few bytes.
+TEST(DibDecode, AbsurdSizesAreOutOfMemory) {
     struct Case {
         int32_t width;
         int32_t height;
         uint32_t compression;
-        DibStatus status;
     };
+    const uint32_t side = 9500;  // 3 * 9500^2 is just above the limit
+    ASSERT_GT(uint64_t(side) * side * 3, dibMaxPixelBytes);
     const Case cases[] = {
-        {4096, 4096, 1, DibStatus::ok},
-        {4097, 4096, 1, DibStatus::outOfMemory},
-        {4096, 4097, 1, DibStatus::outOfMemory},
-        {5000, 4000, 1, DibStatus::outOfMemory},
-        {9500, 9500, 1, DibStatus::outOfMemory},
-        {INT32_MAX, INT32_MAX, 1, DibStatus::outOfMemory},
-        {5000, 4000, 0, DibStatus::conversionError},
-        {9500, 9500, 0, DibStatus::conversionError},
-        {9500, -9500, 0, DibStatus::conversionError},
-        {3000000, 2000000, 0, DibStatus::conversionError},
-        {INT32_MAX, INT32_MAX, 0, DibStatus::conversionError},
-        {INT32_MAX, INT32_MIN, 0, DibStatus::conversionError},
-        {1, INT32_MIN, 0, DibStatus::conversionError},
+        {int32_t(side), int32_t(side), 0},
+        {int32_t(side), int32_t(side), 1},
+        {int32_t(side), -int32_t(side), 0},
+        {3000000, 2000000, 0},
+        {INT32_MAX, INT32_MAX, 0},
+        {INT32_MAX, INT32_MIN, 0},
+        {1, INT32_MIN, 0},
     };
     for (const Case& c : cases) {
         BmpFixture f;
@@ -467,16 +460,13 @@ TEST(DibDecode, ClaimedSizesAreHeldToTheFileOrTheRunLengthBound) {
         f.height = c.height;
         f.compression = c.compression;
         f.bitCount = c.compression == 1 ? 8 : 24;
-        if (c.compression == 1) {
-            f.palette = {0x000000, 0xFFFFFF};
-            f.colorsUsed = 2;
-        }
-        f.pixels = c.compression == 1 ? std::vector<unsigned char>{0, 1} : std::vector<unsigned char>{0, 1, 2, 3};
-        EXPECT_EQ(decode(f).status, c.status) << c.width << " x " << c.height << ", compression " << c.compression;
+        f.pixels = {0, 1};
+        EXPECT_EQ(decode(f).status, DibStatus::outOfMemory) << c.width << " x " << c.height;
     }
 }
 
-// Larger than the run-length bound, but every pixel is in the file.
+// Larger than any size a file does not vouch for, but every pixel is in the
+// file: bounded by the file alone, it decodes.
 TEST(DibDecode, UncompressedPicturesOfAnySizeTheFileHoldsDecode) {
     BmpFixture f;
     f.width = 5000;
@@ -485,19 +475,58 @@ TEST(DibDecode, UncompressedPicturesOfAnySizeTheFileHoldsDecode) {
     f.palette = {0x000000, 0x102030};
     const size_t stride = (5000 + 31) / 32 * 4;
     f.pixels.assign(stride * 4000, 0);
-    f.pixels[0] = 0x80;                       // bottom left pixel
-    f.pixels[stride * 3999 + 624] = 0x08;     // top row, x = 4996
+    f.pixels[0] = 0x80;                    // bottom row, x = 0
+    f.pixels[stride * 3999 + 624] = 0x08;  // top row, x = 4996
     const Decoded d = decode(f);
     ASSERT_EQ(d.status, DibStatus::ok);
     EXPECT_EQ(d.width, 5000);
     EXPECT_EQ(d.height, 4000);
-    const size_t top = size_t(3999) * 5000 * 3;
+    auto pixel = [&](size_t row, size_t x) {
+        const size_t at = (row * 5000 + x) * 3;
+        return std::vector<unsigned char>(d.rgb.begin() + at, d.rgb.begin() + at + 3);
+    };
     const std::vector<unsigned char> colour = {0x10, 0x20, 0x30};
     const std::vector<unsigned char> black = {0, 0, 0};
-    EXPECT_EQ(std::vector<unsigned char>(d.rgb.begin(), d.rgb.begin() + 3), colour);
-    EXPECT_EQ(std::vector<unsigned char>(d.rgb.begin() + 3, d.rgb.begin() + 6), black);
-    EXPECT_EQ(std::vector<unsigned char>(d.rgb.begin() + top + 4996 * 3, d.rgb.begin() + top + 4997 * 3), colour);
-    EXPECT_EQ(std::vector<unsigned char>(d.rgb.begin() + top + 4995 * 3, d.rgb.begin() + top + 4996 * 3), black);
+    EXPECT_EQ(pixel(0, 0), colour);
+    EXPECT_EQ(pixel(0, 1), black);
+    EXPECT_EQ(pixel(3999, 4996), colour);
+    EXPECT_EQ(pixel(3999, 4995), black);
+
+    // One pixel byte short (the last row's 3 bytes of padding are not
+    // needed), the same claim is one the file does not vouch for.
+    std::vector<unsigned char> bytes = buildBmp(f);
+    bytes.resize(bytes.size() - 4);
+    EXPECT_EQ(decode(bytes).status, DibStatus::outOfMemory);
+}
+
+// Where a claim the file does not hold stops being a damaged picture and
+// becomes one too large to hold; run-length pictures meet the same bound.
+TEST(DibDecode, ClaimsTheFileDoesNotHoldMeetTheBoundAt4096By4096) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        uint32_t compression;
+        DibStatus status;
+    };
+    const Case cases[] = {
+        {4096, 4096, 0, DibStatus::conversionError},
+        {4097, 4096, 0, DibStatus::outOfMemory},
+        {4096, 4097, 0, DibStatus::outOfMemory},
+        {4096, 4096, 1, DibStatus::ok},
+        {4097, 4096, 1, DibStatus::outOfMemory},
+        {4096, -4097, 1, DibStatus::outOfMemory},
+    };
+    for (const Case& c : cases) {
+        BmpFixture f;
+        f.width = c.width;
+        f.height = c.height;
+        f.compression = c.compression;
+        f.bitCount = 8;
+        f.colorsUsed = 2;
+        f.palette = {0x000000, 0xFFFFFF};
+        f.pixels = {0, 1};  // one row of the uncompressed claim; an end of bitmap for RLE
+        EXPECT_EQ(decode(f).status, c.status) << c.width << " x " << c.height << ", compression " << c.compression;
+    }
 }
 
 TEST(DibMessages, TextsForEachFailure) {
