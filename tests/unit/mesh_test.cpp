@@ -478,6 +478,50 @@ TEST_F(MeshFiles, DamagedFilesGiveAMessageNamingTheFile) {
     }
 }
 
+// One right-angled triangle with legs e: every vertex sums the face normal
+// (0, 0, e^2), whose squared length e^4 a float holds as a normal number only
+// between FLT_MIN (1.18e-38, legs of 3.29e-10) and FLT_MAX (3.40e38, legs of
+// 4.29e9). Outside, normalising would give zero or the wrong length.
+TEST_F(MeshFiles, NormalsOfHugeAndTinyMeshesAreUnitOrTheMeshIsRefused) {
+    const std::string overflow =
+        "m.cnd is damaged: its prepared normal of vertex 0 overflows single precision.\n"
+        "program will exit...";
+    const std::string underflow =
+        "m.cnd is damaged: its prepared normal of vertex 0 underflows single precision.\n"
+        "program will exit...";
+    struct Case {
+        float leg;
+        std::string messageAfterDir;  // "" when the mesh loads
+    };
+    const Case cases[] = {
+        {1.0f, ""},
+        {4.2e9f, ""},
+        {4.4e9f, overflow},
+        {1e12f, overflow},
+        {1e18f, overflow},
+        {3.4e-10f, ""},
+        {3.2e-10f, underflow},
+        {1e-11f, underflow},
+        {1e-16f, underflow},
+        {1e-20f, underflow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leg);
+        write("m.cnd", Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(c.leg, 0, 0).vertex(0, c.leg, 0)
+                           .triangle(0, 1, 2));
+        Mesh m;
+        std::string message;
+        const bool loaded = loadMeshFiles(base().c_str(), m, message);
+        if (c.messageAfterDir.empty()) {
+            ASSERT_TRUE(loaded) << message;
+            for (const Vector3& n : m.normals) expectVector(n, {0.0f, 0.0f, 1.0f});
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(message, "mesh file " + (dir / "").string() + c.messageAfterDir);
+        }
+    }
+}
+
 TEST_F(MeshFiles, ABasePathTooLongForTheNameBufferIsReported) {
     write("m.cnd", smallCnd());
     // "<base>.strip" must fit 511 characters.
