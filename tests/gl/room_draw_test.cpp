@@ -1,5 +1,6 @@
 // The room as OpenGL receives it: the number of tiles, chosen corners with
-// their texture coordinate, tangent, binormal and normal, on a real context.
+// their texture coordinate, tangent, binormal and normal, and the flush that
+// follows the batch, on a real context.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
