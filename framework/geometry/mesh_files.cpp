@@ -60,9 +60,18 @@ bool parseCndBytes(const uint8_t* bytes, size_t size, Mesh& out, std::string& er
     const uint32_t v = readU32(bytes);
     const uint32_t t = readU32(bytes + 4);
     if (!cndClaimWithinBounds(v, t)) {
-        error = format("it claims %lu vertices and %lu triangles, more than the %lu and %lu a mesh may have",
-                       (unsigned long)v, (unsigned long)t, (unsigned long)kMaxMeshVertices,
-                       (unsigned long)kMaxMeshTriangles);
+        // Only the counts that are over are named.
+        if (t <= kMaxMeshTriangles) {
+            error = format("it claims %lu vertices, more than the %lu a mesh may have", (unsigned long)v,
+                           (unsigned long)kMaxMeshVertices);
+        } else if (v <= kMaxMeshVertices) {
+            error = format("it claims %lu triangles, more than the %lu a mesh may have", (unsigned long)t,
+                           (unsigned long)kMaxMeshTriangles);
+        } else {
+            error = format("it claims %lu vertices and %lu triangles, more than the %lu and %lu a mesh may have",
+                           (unsigned long)v, (unsigned long)t, (unsigned long)kMaxMeshVertices,
+                           (unsigned long)kMaxMeshTriangles);
+        }
         return false;
     }
     const uint64_t needed = cndSizeFromHeader(v, t);
@@ -249,7 +258,9 @@ bool readCndUnguarded(const char* path, Mesh& m, std::string& message) {
     m.triangles = std::move(read.triangles);
     prepareMesh(m);
     // Finite positions can still overflow on the way: centring near the
-    // largest float, or the cross products of edges of 2e19 and more.
+    // largest float, or the squared length of a summed normal from edges of
+    // about 4.3e9 (its cross products from 1.8e19); below edges of about
+    // 3e-10 that squared length underflows.
     const std::string fault = preparedMeshFault(m);
     if (!fault.empty()) {
         message = damaged(path, fault);

@@ -264,9 +264,11 @@ DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileS
     header.rows = header.topDown ? -height : height;
     // Both factors are below 2^32, so the product cannot wrap.
     layout.pixelBytes = uint64_t(header.width) * uint64_t(header.rows) * 3;
-    if (layout.pixelBytes > dibMaxPixelBytes) return DibStatus::outOfMemory;
+    const bool runLength = header.compression == biRle8 || header.compression == biRle4;
+    const bool tooLargeToHold = layout.pixelBytes > dibMaxPixelBytes;
+    if (runLength && tooLargeToHold) return DibStatus::outOfMemory;
     if (!formatAccepted(header)) return DibStatus::conversionError;
-    layout.rle = header.compression == biRle8 || header.compression == biRle4;
+    layout.rle = runLength;
     if (layout.rle && header.topDown) return DibStatus::conversionError;
 
     Channel* channels = layout.channels;
@@ -326,7 +328,7 @@ DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileS
         const uint64_t rowBits = uint64_t(header.width) * header.bitCount;
         const uint64_t stride = (rowBits + 31) / 32 * 4;
         const uint64_t needed = stride * uint64_t(header.rows - 1) + (rowBits + 7) / 8;
-        if (needed > available) return DibStatus::conversionError;
+        if (needed > available) return tooLargeToHold ? DibStatus::outOfMemory : DibStatus::conversionError;
         layout.dataBytes = needed;
     }
     return DibStatus::ok;

@@ -60,6 +60,8 @@ class WindowedRun(unittest.TestCase):
                 display.run("xdotool", "windowclose", str(window))
                 self.assertEqual(run.wait(), 0, run.stderr())
                 self.assertNotIn("X Error of failed request", run.stderr())
+                # The requests that fail on the gone window are expected.
+                self.assertNotIn("(X error", run.stderr())
                 self.assertNotIn("Assertion", run.stderr())
 
     def test_without_a_usable_gl_driver_the_rendering_context_box_ends_it_with_one(self):

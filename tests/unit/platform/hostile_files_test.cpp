@@ -235,8 +235,8 @@ TEST_F(HostileFiles, MeshFilesGetTheDamagedMeshMessage) {
     const std::string strip = base + ".strip";
     const std::string unreadable = "cannot read mesh file " + strip + ".\nprogram will exit...";
     const std::string tooMany =
-        "mesh file " + cnd + " is damaged: it claims %u vertices and 0 triangles, more than the "
-        "1048576 and 2097152 a mesh may have.\nprogram will exit...";
+        "mesh file " + cnd + " is damaged: it claims %u vertices, more than the "
+        "1048576 a mesh may have.\nprogram will exit...";
     auto claims = [&tooMany](uint32_t vertices) {
         char text[512];
         std::snprintf(text, sizeof text, tooMany.c_str(), vertices);
