@@ -34,7 +34,7 @@ function(velmora_have result option what)
     message(STATUS "Not building ${what}: ${names} not found")
   else()
     message(FATAL_ERROR "${option} is ${${option}}, but ${what} cannot be built: ${names} "
-      "not found. Install it, or configure with -D${option}=AUTO to build without.")
+      "not found. Install what is missing, or configure with -D${option}=AUTO to build without.")
   endif()
   set(${result} FALSE PARENT_SCOPE)
 endfunction()
