@@ -117,23 +117,20 @@ def plain_build_hooks(display, source_dir, archive):
              "cmake -S . -B build && CMAKE_BUILD_PARALLEL_LEVEL=%s cmake --build build"
              % shlex.quote(jobs))
     # Each part asked for alone, the others off; the configuration's error
-    # goes to the log.
-    asked = []
-    for option in sorted(ASKED_FOR):
-        others = " ".join("-D%s=OFF" % o for o in sorted(ASKED_FOR) if o != option)
-        asked.append(
-            "cmake -S . -B /tmp/asked %s -D%s=ON >/tmp/asked.log 2>&1; "
-            'echo "fresh-debian: %s=ON: the configuration ended with $?"; '
-            # CMake wraps the message: one line again, up to its first full stop.
-            "tr -s ' \\n' '  ' </tmp/asked.log | grep -o '[A-Z_]* is ON, but[^.]*[.]' | "
-            "sed 's/^/fresh-debian:   /'; rm -rf /tmp/asked"
-            % (others, option, option))
+    # goes to the log, made one line again (CMake wraps it).
+    off = " ".join("-D%s=OFF" % option for option in sorted(ASKED_FOR))
+    asked = ("cd /root/src && for option in %s; do "
+             "cmake -S . -B /tmp/asked %s -D$option=ON >/tmp/asked.log 2>&1; "
+             'echo "fresh-debian: $option=ON: the configuration ended with $?"; '
+             'tr -s " \\n" "  " </tmp/asked.log | grep -o "[A-Z_]* is ON, but[^.]*[.]" | '
+             'sed "s/^/fresh-debian:   /"; rm -rf /tmp/asked; done'
+             % (" ".join(sorted(ASKED_FOR)), off))
     hooks = [
         apt_install(PLAIN_BUILD_PACKAGES + RUN_PACKAGES),
         "upload %s /tmp/source.tar" % shlex.quote(archive),
         'chroot "$1" sh -c %s; code=$?; echo "fresh-debian: the plain build ended with $code"; '
         'test "$code" -eq 0' % shlex.quote(build),
-        'chroot "$1" sh -c %s' % shlex.quote("cd /root/src && " + "; ".join(asked)),
+        'chroot "$1" sh -c %s' % shlex.quote(asked),
         run_phongdemo(display, "/root/src/build/run", "./phongdemo"),
     ]
     return hooks, "a plain build with only %s builds" % ", ".join(PLAIN_BUILD_PACKAGES)
