@@ -38,3 +38,14 @@ function(velmora_have result option what)
   endif()
   set(${result} FALSE PARENT_SCOPE)
 endfunction()
+
+# velmora_build_only_with(<part option> <what> [<found variable> <package>]...)
+# velmora_have, and where something is missing a return from the list that
+# calls it (a macro, so the return is that list's): none of what follows
+# there is built.
+macro(velmora_build_only_with option what)
+  velmora_have(velmora_have_all ${option} "${what}" ${ARGN})
+  if(NOT velmora_have_all)
+    return()
+  endif()
+endmacro()
