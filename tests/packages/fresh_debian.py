@@ -116,6 +116,9 @@ def plain_build_hooks(display, source_dir, archive):
     build = ("mkdir /root/src && tar -C /root/src -xf /tmp/source.tar && cd /root/src && "
              "cmake -S . -B build && CMAKE_BUILD_PARALLEL_LEVEL=%s cmake --build build"
              % shlex.quote(jobs))
+    # The packages' and the build's share of the run's time, for the log.
+    timed = 'start=$(date +%s); {}; code=$?; echo "fresh-debian: {} ended with $code after $(($(date +%s) - start)) s"'
+
     # Each part asked for alone, the others off; the configuration's error
     # goes to the log, made one line again (CMake wraps it).
     off = " ".join("-D%s=OFF" % option for option in sorted(ASKED_FOR))
@@ -126,10 +129,11 @@ def plain_build_hooks(display, source_dir, archive):
              'sed "s/^/fresh-debian:   /"; rm -rf /tmp/asked; done'
              % (" ".join(sorted(ASKED_FOR)), off))
     hooks = [
-        apt_install(PLAIN_BUILD_PACKAGES + RUN_PACKAGES),
+        timed.format(apt_install(PLAIN_BUILD_PACKAGES + RUN_PACKAGES), "installing the packages")
+        + '; test "$code" -eq 0',
         "upload %s /tmp/source.tar" % shlex.quote(archive),
-        'chroot "$1" sh -c %s; code=$?; echo "fresh-debian: the plain build ended with $code"; '
-        'test "$code" -eq 0' % shlex.quote(build),
+        timed.format('chroot "$1" sh -c %s' % shlex.quote(build), "the plain build")
+        + '; test "$code" -eq 0',
         'chroot "$1" sh -c %s' % shlex.quote(asked),
         run_phongdemo(display, "/root/src/build/run", "./phongdemo"),
     ]
