@@ -124,6 +124,8 @@ class ReportFile(unittest.TestCase):
             cases = [(fifo, True), (dangling, True), (outside_file, True), (folder, False),
                      (device, True)]
             for prepare, replaced in cases:
+                if os.path.lexists(absent):
+                    os.remove(absent)
                 with self.subTest(case=prepare.__name__), Display(640, 480) as display, \
                         Program(display, "phongdemo", prepare=prepare) as run:
                     run_to_escape(self, display, run)

@@ -246,7 +246,7 @@ TEST_F(HostileFiles, WhateverIsAtTheReportPathIsReplacedNotWrittenThrough) {
     const char* const strings[] = {"Vendor", "1.1", nullptr, "GL_ARB_vertex_program"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(std::system(("rm -rf '" + report + "' '" + kept + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("rm -rf '" + report + "' '" + kept + "' '" + absent + "'").c_str()), 0);
         ASSERT_TRUE(c.make());
         struct stat before;
         const bool existed = lstat(report.c_str(), &before) == 0;
