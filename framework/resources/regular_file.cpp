@@ -1,6 +1,7 @@
 #include "framework/resources/regular_file.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,47 +16,57 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+OpenedFile notOpened(FileOpening why) {
+    OpenedFile opened;
+    opened.result = why;
+    return opened;
+}
+
+OpenedFile openedFile(FileHandle file, uint64_t size) {
+    OpenedFile opened;
+    opened.file = std::move(file);
+    opened.size = size;
+    opened.result = FileOpening::opened;
+    return opened;
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 // Windows has no FIFOs and its C library opens no folder; a device name such
 // as NUL still opens, and is told apart by what the descriptor reports.
 OpenedFile openRegularFile(const char* path, const char* mode) {
-    OpenedFile opened;
     FileHandle file(std::fopen(path, mode));
-    if (!file) {
-        opened.result = errno == ENOENT ? FileOpening::missing : FileOpening::refused;
-        return opened;
-    }
+    if (!file) return notOpened(errno == ENOENT ? FileOpening::missing : FileOpening::refused);
     struct _stat64 status;
-    if (_fstat64(_fileno(file.get()), &status) != 0) return opened;
-    if ((status.st_mode & _S_IFMT) != _S_IFREG) {
-        opened.result = FileOpening::notRegular;
-        return opened;
-    }
-    opened.size = uint64_t(status.st_size);
-    opened.file = std::move(file);
-    opened.result = FileOpening::opened;
-    return opened;
+    if (_fstat64(_fileno(file.get()), &status) != 0) return notOpened(FileOpening::refused);
+    if ((status.st_mode & _S_IFMT) != _S_IFREG) return notOpened(FileOpening::notRegular);
+    return openedFile(std::move(file), uint64_t(status.st_size));
 }
 
-FileHandle createFileBeside(const char* path, std::string& tempPath) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        tempPath = std::string(path) + "." + std::to_string(_getpid()) + "." + std::to_string(attempt) + ".new";
-        const int fd = _open(tempPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                             _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            FileHandle file(_fdopen(fd, "wb"));
-            if (!file) {
-                _close(fd);
-                std::remove(tempPath.c_str());
-            }
-            return file;
-        }
-        if (errno != EEXIST) break;
-    }
-    tempPath.clear();
-    return nullptr;
+namespace {
+
+int processId() {
+    return _getpid();
 }
+
+// Made anew or not at all: a name that is already taken is never opened.
+FileHandle createNewFile(const std::string& name) {
+    const int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    FileHandle file(_fdopen(fd, "wb"));
+    if (!file) {
+        _close(fd);
+        std::remove(name.c_str());
+        errno = EIO;
+    }
+    return file;
+}
+
+}  // namespace
 
 // The C library's rename refuses an existing target; MoveFileEx replaces it
 // and, like a read-only target that cannot be opened for writing, refuses
@@ -69,54 +80,51 @@ bool replaceFileWith(const char* path, const std::string& tempPath) {
 #else
 
 OpenedFile openRegularFile(const char* path, const char* mode) {
-    OpenedFile opened;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        opened.result = errno == ENOENT || errno == ENOTDIR ? FileOpening::missing : FileOpening::refused;
-        return opened;
+        return notOpened(errno == ENOENT || errno == ENOTDIR ? FileOpening::missing : FileOpening::refused);
     }
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
-        opened.result = FileOpening::notRegular;
-        return opened;
+        return notOpened(FileOpening::notRegular);
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         close(fd);
-        return opened;
+        return notOpened(FileOpening::refused);
     }
     // Text and binary reads are the same here.
     (void)mode;
     FileHandle file(fdopen(fd, "r"));
     if (!file) {
         close(fd);
-        return opened;
+        return notOpened(FileOpening::refused);
     }
-    opened.size = uint64_t(status.st_size);
-    opened.file = std::move(file);
-    opened.result = FileOpening::opened;
-    return opened;
+    return openedFile(std::move(file), uint64_t(status.st_size));
 }
 
-FileHandle createFileBeside(const char* path, std::string& tempPath) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        tempPath = std::string(path) + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".new";
-        // O_EXCL: a name that exists, even as a dangling link, is never opened.
-        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            FileHandle file(fdopen(fd, "w"));
-            if (!file) {
-                close(fd);
-                unlink(tempPath.c_str());
-            }
-            return file;
-        }
-        if (errno != EEXIST) break;
-    }
-    tempPath.clear();
-    return nullptr;
+namespace {
+
+int processId() {
+    return int(getpid());
 }
+
+// Made anew or not at all: a name that is already taken, even by a dangling
+// link, is never opened.
+FileHandle createNewFile(const std::string& name) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FileHandle file(fdopen(fd, "w"));
+    if (!file) {
+        close(fd);
+        unlink(name.c_str());
+        errno = EIO;
+    }
+    return file;
+}
+
+}  // namespace
 
 bool replaceFileWith(const char* path, const std::string& tempPath) {
     struct stat status;
@@ -130,3 +138,16 @@ bool replaceFileWith(const char* path, const std::string& tempPath) {
 }
 
 #endif
+
+FileHandle createFileBeside(const char* path, std::string& tempPath) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        tempPath = std::string(path) + "." + std::to_string(processId()) + "." + std::to_string(attempt) + ".new";
+        FileHandle file = createNewFile(tempPath);
+        if (file || errno != EEXIST) {
+            if (!file) tempPath.clear();
+            return file;
+        }
+    }
+    tempPath.clear();
+    return nullptr;
+}
