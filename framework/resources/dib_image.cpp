@@ -422,16 +422,11 @@ DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image) {
 
 DibStatus readDibFile(const char* path, DibImage** image) {
     *image = nullptr;
-    // Opening a FIFO would wait for a writer; a folder or device is no picture.
-    if (fileKind(path) != FileKind::regular) return DibStatus::openFailed;
-    std::error_code error;
-    const uintmax_t fileSize = std::filesystem::file_size(path, error);
-    if (error) return DibStatus::openFailed;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return DibStatus::openFailed;
-    const DibStatus status = readDibStream(file, uint64_t(fileSize), image);
-    std::fclose(file);
-    return status;
+    // A folder, device or FIFO is no picture, and is refused as soon as it
+    // is opened, before anything is read from it.
+    OpenedFile opened = openRegularFile(path, "rb");
+    if (!opened.file) return DibStatus::openFailed;
+    return readDibStream(opened.file.get(), opened.size, image);
 }
 
 void formatDibMessage(DibStatus status, const char* path, char* buffer, size_t size) {
