@@ -59,7 +59,14 @@ void renderFrame() {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         lightPosition = secondLightPositionAt(angle);
+        // A driver may cut the room's immediate stream into batches at other
+        // places in each pass, and the same triangle then lands a rounding step
+        // deeper: pulled forward by one step and one pixel's slope, it still
+        // passes where the first pass drew it.
+        glPolygonOffset(-1.0f, -1.0f);
+        glEnable(GL_POLYGON_OFFSET_FILL);
         drawLitScene();
+        glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_BLEND);
         drawLightMarker(lightPosition);
     }
