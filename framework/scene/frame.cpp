@@ -65,7 +65,8 @@ void renderFrame() {
         // deeper, more where it is seen at a grazing angle: pulled forward by
         // one step and one pixel's slope, it still passes where the first pass
         // drew it. Only the room: the offset would pull hidden folds of the
-        // mesh in front of its silhouette.
+        // mesh in front of its silhouette. (Along the box's edges, where two
+        // faces overlap, the face just behind passes too and adds its light.)
         glPolygonOffset(-1.0f, -1.0f);
         offsetRoomDepth = true;
         drawLitScene();
