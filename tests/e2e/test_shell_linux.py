@@ -82,7 +82,13 @@ class WindowedRun(unittest.TestCase):
 class FullScreenSwitch(unittest.TestCase):
 
     def test_switch_on_a_screen_with_the_mode(self):
-        with Display(640, 480) as display, Program(display, "phongdemo") as run:
+        # SDL names no pixel format for a 30-bit screen's modes.
+        for depth in (24, 30):
+            with self.subTest(depth=depth):
+                self.switch_and_back(depth)
+
+    def switch_and_back(self, depth):
+        with Display(640, 480, depth) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)
             display.press("F8", window, program=run)
             full = self.wait_for_cursor(display, hidden=True)

@@ -11,11 +11,12 @@ from .windows import WindowQueries
 
 
 class Display(WindowQueries, KeyInput, Pictures):
-    """A fresh Xvfb screen of the given size, for one test: its windows, keys
+    """A fresh Xvfb screen of the given size and depth, for one test: its windows, keys
     and pictures come from the mixins beside this module."""
 
-    def __init__(self, width=640, height=480):
+    def __init__(self, width=640, height=480, depth=24):
         self.size = (width, height)
+        self.depth = depth
         self.number = None
         self.process = None
 
@@ -30,7 +31,7 @@ class Display(WindowQueries, KeyInput, Pictures):
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 "%dx%dx24" % self.size, "-nolisten", "tcp", "-noreset"],
+                 "%dx%dx%d" % (self.size + (self.depth,)), "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
