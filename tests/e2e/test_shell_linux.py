@@ -39,15 +39,32 @@ class WindowedRun(unittest.TestCase):
 
     def test_without_a_display_no_window_is_made_and_it_ends_with_one(self):
         # With no display SDL would fall back to drawing nowhere, and the
-        # program would run unseen until killed.
-        env = dict(os.environ)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
-            env.pop(name, None)
-        result = subprocess.run([os.path.join(harness.linux_run_dir(), "phongdemo")],
-                                cwd=harness.linux_run_dir(), env=env, capture_output=True,
-                                timeout=60)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn(b"(no window can be opened: ", result.stderr)
+        # program would run unseen until killed. The program's own line comes
+        # first, whether or not a Wayland socket could be looked for.
+        runtime_dir = tempfile.mkdtemp(prefix="velmora-runtime-")
+        try:
+            for program in harness.PROGRAMS:
+                for runtime in (None, runtime_dir):
+                    with self.subTest(program=program, XDG_RUNTIME_DIR=runtime):
+                        env = dict(os.environ)
+                        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                     "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"):
+                            env.pop(name, None)
+                        if runtime:
+                            env["XDG_RUNTIME_DIR"] = runtime
+                        result = subprocess.run(
+                            [os.path.join(harness.linux_run_dir(), program)],
+                            cwd=harness.linux_run_dir(), env=env, capture_output=True,
+                            timeout=60)
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        lines = result.stderr.decode("utf-8", "replace").splitlines()
+                        self.assertTrue(lines, "nothing on standard error")
+                        self.assertEqual(lines[0],
+                                         "(no window can be opened: no display to show "
+                                         "windows on (DISPLAY and WAYLAND_DISPLAY are not "
+                                         "set))")
+        finally:
+            os.rmdir(runtime_dir)
 
     def test_window_destroyed_by_another_client_ends_as_by_the_close_box(self):
         # xdotool windowclose destroys the X window itself (XDestroyWindow),
