@@ -66,6 +66,25 @@ class WindowedRun(unittest.TestCase):
         finally:
             os.rmdir(runtime_dir)
 
+    def test_window_is_opaque_on_screens_that_give_an_alpha_visual(self):
+        # A compositing manager blends a 32-deep window by its alpha, and
+        # dot3demo's combiner leaves its dot product there: the window must
+        # stay opaque, as a GL window is on Windows.
+        for depth in (16, 30):
+            for program in harness.PROGRAMS:
+                with self.subTest(depth=depth, program=program), \
+                        Display(640, 480, depth) as display, Program(display, program) as run:
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.wait_for_drawing(window, program=run)
+                    for _ in range(3):
+                        alphas = harness.window_alphas(display.name, window)
+                        self.assertIsNotNone(alphas, "the window is not 32 deep here")
+                        self.assertEqual(len(alphas), 640 * 480)
+                        translucent = sum(1 for a in alphas if a != 255)
+                        self.assertEqual(translucent, 0, "%d of %d pixels are translucent"
+                                         % (translucent, len(alphas)))
+                        time.sleep(0.2)
+
     def test_window_destroyed_by_another_client_ends_as_by_the_close_box(self):
         # xdotool windowclose destroys the X window itself (XDestroyWindow),
         # which no window manager's close box does.
