@@ -3,6 +3,7 @@ full-screen switch there and back, which destroys the window and makes a new
 one each time."""
 
 import shutil
+import time
 import unittest
 
 import harness
@@ -15,36 +16,43 @@ class WaylandFullScreenSwitch(unittest.TestCase):
     def test_f8_there_and_back_then_escape(self):
         for program in harness.PROGRAMS:
             with self.subTest(program=program), Display(1024, 768) as display, \
-                    Weston(display) as weston, Program(weston, program) as run:
-                output = weston.window
+                    Weston(display) as weston:
+                weston.wait_for_desktop()
+                self.switch_there_and_back(display, weston, program)
+
+    def switch_there_and_back(self, display, weston, program):
+        output = weston.window
+        with Program(weston, program) as run:
+            display.wait_for_drawing(output, program=run)
+            # weston's panel shows beside the window (and the window's shadow
+            # may reach it), and the scene covers it in full screen.
+            panel = self.panel(display.screenshot(output))
+            for step, covered in (("full screen", True), ("windowed again", False)):
+                display.press("F8", output, program=run)
+                self.assertTrue(self.wait_for_panel(display, output, panel, covered, run),
+                                "%s: weston's panel is %s" % (
+                                    step, "still shown" if covered else "still covered"))
+                # The switch made a new window, and it draws.
                 display.wait_for_drawing(output, program=run)
-                windowed = display.screenshot(output)
-                for step in ("full screen", "windowed again"):
-                    display.press("F8", output, program=run)
-                    # The new window draws: the program survived the switch.
-                    display.wait_for_drawing(output, program=run)
-                    self.assertFalse(run.exited(), "%s: ended with %s; stderr:\n%s"
-                                     % (step, run.returncode(), run.stderr()))
-                    if step == "full screen":
-                        # The scene now covers weston's desktop around the window.
-                        full = display.screenshot(output)
-                        self.assertGreater(self.changed_corner_pixels(windowed, full), 0,
-                                           "the window did not go full screen")
-                self.assertNotIn(QUESTION, run.stderr())
-                display.press("Escape", output, program=run)
-                self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+            self.assertNotIn(QUESTION, run.stderr())
+            display.press("Escape", output, program=run)
+            self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
     @staticmethod
-    def changed_corner_pixels(before, after):
-        """Pixels of the output's 32 x 32 corners that differ: the desktop
-        shows there around a 640 x 480 window, the scene in full screen."""
-        width, height = before.size
-        changed = 0
-        for left, top in ((0, height - 32), (width - 32, height - 32)):
-            box = (left, top, left + 32, top + 32)
-            changed += sum(1 for p, q in zip(before.crop(box).getdata(),
-                                            after.crop(box).getdata()) if p != q)
-        return changed
+    def panel(image):
+        """The launcher corner of weston's panel, at the output's top left."""
+        return image.crop((0, 0, 24, 24)).tobytes()
+
+    def wait_for_panel(self, display, output, panel, covered, run, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if run.exited():
+                self.fail("the program ended with %s; stderr:\n%s"
+                          % (run.returncode(), run.stderr()))
+            if (self.panel(display.screenshot(output)) != panel) == covered:
+                return True
+            time.sleep(0.2)
+        return False
 
 
 if __name__ == "__main__":

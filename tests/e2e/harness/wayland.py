@@ -25,10 +25,17 @@ class Weston:
         if shutil.which("weston") is None:
             raise RuntimeError("weston is not installed")
         self.runtime_dir = tempfile.mkdtemp(prefix="velmora-wayland-")
+        # Key repeat is the client's on Wayland, after weston's 400 ms by
+        # default: about as long as a press is held, so a press could act
+        # twice. Here it is longer than X's 660 ms, which the presses are
+        # made for.
+        config = os.path.join(self.runtime_dir, "weston.ini")
+        with open(config, "w") as ini:
+            ini.write("[keyboard]\nrepeat-delay=1000\n")
         env = self.display.env({"XDG_RUNTIME_DIR": self.runtime_dir})
         self.log_file = tempfile.TemporaryFile(mode="w+b")
         self.process = subprocess.Popen(
-            ["weston", "--no-config", "--backend=x11-backend.so", "--use-pixman",
+            ["weston", "--config=" + config, "--idle-time=0", "--backend=x11-backend.so", "--use-pixman",
              "--socket=wayland-velmora", "--width=%d" % self.size[0],
              "--height=%d" % self.size[1]],
             env=env, stdout=subprocess.DEVNULL, stderr=self.log_file)
@@ -50,6 +57,17 @@ class Weston:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def wait_for_desktop(self, timeout=30):
+        """Waits until weston's panel is drawn: its launcher icon at the
+        output's top left."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            corner = self.display.screenshot(self.window).crop((0, 0, 24, 24))
+            if corner.getcolors(maxcolors=1) is None:
+                return
+            time.sleep(0.2)
+        raise RuntimeError("weston's panel did not appear within %ss" % timeout)
 
     def log(self):
         self.log_file.seek(0)
