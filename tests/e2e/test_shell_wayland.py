@@ -8,6 +8,7 @@ import unittest
 
 import harness
 from harness import ESCAPE_EXIT_CODE, QUESTION, Display, Program, Weston
+from harness.wayland import HOLD
 
 
 @unittest.skipIf(shutil.which("weston") is None, "weston is not installed")
@@ -28,14 +29,14 @@ class WaylandFullScreenSwitch(unittest.TestCase):
             # may reach it), and the scene covers it in full screen.
             panel = self.panel(display.screenshot(output))
             for step, covered in (("full screen", True), ("windowed again", False)):
-                display.press("F8", output, program=run)
+                display.press("F8", output, hold=HOLD, program=run)
                 self.assertTrue(self.wait_for_panel(display, output, panel, covered, run),
                                 "%s: weston's panel is %s" % (
                                     step, "still shown" if covered else "still covered"))
                 # The switch made a new window, and it draws.
                 display.wait_for_drawing(output, program=run)
             self.assertNotIn(QUESTION, run.stderr())
-            display.press("Escape", output, program=run)
+            display.press("Escape", output, hold=HOLD, program=run)
             self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
     @staticmethod

@@ -9,6 +9,11 @@ import tempfile
 import time
 
 
+# How long a key is held here: the program sees it down in a pass of its
+# own even when a frame takes a second (a sanitizer build on a busy machine).
+HOLD = 1.5
+
+
 class Weston:
     """weston on a Display. env() is what a native Wayland client gets; the
     X window weston draws its output into takes the keys and the pictures."""
@@ -27,11 +32,11 @@ class Weston:
         self.runtime_dir = tempfile.mkdtemp(prefix="velmora-wayland-")
         # Key repeat is the client's on Wayland, after weston's 400 ms by
         # default: about as long as a press is held, so a press could act
-        # twice. Here it is longer than X's 660 ms, which the presses are
-        # made for.
+        # twice. Here it waits long enough for a press held through a slow
+        # frame (HOLD).
         config = os.path.join(self.runtime_dir, "weston.ini")
         with open(config, "w") as ini:
-            ini.write("[keyboard]\nrepeat-delay=1000\n")
+            ini.write("[keyboard]\nrepeat-delay=5000\n")
         env = self.display.env({"XDG_RUNTIME_DIR": self.runtime_dir})
         self.log_file = tempfile.TemporaryFile(mode="w+b")
         self.process = subprocess.Popen(
