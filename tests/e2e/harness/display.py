@@ -10,6 +10,18 @@ from .screenshots import Pictures
 from .windows import WindowQueries
 
 
+def end_server(process, grace):
+    """Ends a server started for a test: asked first, killed after grace
+    seconds."""
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Display(WindowQueries, KeyInput, Pictures):
     """A fresh Xvfb screen of the given size and depth, for one test: its windows, keys
     and pictures come from the mixins beside this module."""
@@ -55,13 +67,7 @@ class Display(WindowQueries, KeyInput, Pictures):
         raise RuntimeError("Xvfb did not start")
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_server(self.process, 5)
         return False
 
     @property

@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 import time
 
+from .display import end_server
 
 # How long a key is held here: the program sees it down in a pass of its
 # own even when a frame takes a second (a sanitizer build on a busy machine).
@@ -40,8 +41,8 @@ class Weston:
         env = self.display.env({"XDG_RUNTIME_DIR": self.runtime_dir})
         self.log_file = tempfile.TemporaryFile(mode="w+b")
         self.process = subprocess.Popen(
-            ["weston", "--config=" + config, "--idle-time=0", "--backend=x11-backend.so", "--use-pixman",
-             "--socket=wayland-velmora", "--width=%d" % self.size[0],
+            ["weston", "--config=" + config, "--idle-time=0", "--backend=x11-backend.so",
+             "--use-pixman", "--socket=wayland-velmora", "--width=%d" % self.size[0],
              "--height=%d" % self.size[1]],
             env=env, stdout=subprocess.DEVNULL, stderr=self.log_file)
         try:
@@ -79,13 +80,7 @@ class Weston:
         return self.log_file.read().decode("utf-8", "replace")
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_server(self.process, 10)
         if self.runtime_dir:
             shutil.rmtree(self.runtime_dir, True)
             self.runtime_dir = None
