@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   glmark2-x11 linux-perf
   dpkg-dev file desktop-file-utils unzip mmdebstrap lintian icoutils man-db
+  weston libdecor-0-plugin-1-cairo
 )
 
 missing=()

@@ -86,6 +86,9 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format);
 // The pixel formats offered: 1-based index into a small fixed table.
 bool pixelFormatAttributes(int format, PixelFormatAttributes* attributes);
 
+// Whether a mode the display offers meets a DEVMODE request's fields.
+bool modeMatches(const SDL_DisplayMode& offered, const DEVMODEA& request);
+
 // A pending full-screen mode from ChangeDisplaySettingsA, used by the next
 // WS_POPUP window; false when none is set.
 bool pendingFullscreenMode(SDL_DisplayMode* mode);
