@@ -1,5 +1,5 @@
 // The file parsers and the reading of both files on small files: well-formed
-// meshes come out as specified, damaged ones are refused with a message
+// meshes come out as written, damaged ones are refused with a message
 // naming the file, before anything is sized by their counts.
 #include <gtest/gtest.h>
 
