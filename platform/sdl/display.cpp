@@ -9,7 +9,6 @@ bool modePending = false;
 SDL_DisplayMode pendingMode;
 int displayIndex = 0;
 int cursorCounter = 0;
-HCURSOR__ arrowCursor;
 
 bool modeMatches(const SDL_DisplayMode& offered, const DEVMODEA& request) {
     if ((request.dmFields & DM_PELSWIDTH) && offered.w != static_cast<int>(request.dmPelsWidth)) {
@@ -43,10 +42,6 @@ bool pendingFullscreenMode(SDL_DisplayMode* mode) {
     }
     *mode = pendingMode;
     return true;
-}
-
-int lastDisplayIndex() {
-    return displayIndex;
 }
 
 void noteWindowDisplay(HWND window) {
@@ -97,12 +92,4 @@ int WINAPI ShowCursor(BOOL show) {
         SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
     }
     return cursorCounter;
-}
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    // Only the system arrow, which is SDL's default cursor.
-    if (!instance && cursorName == IDC_ARROW) {
-        return &arrowCursor;
-    }
-    return nullptr;
 }

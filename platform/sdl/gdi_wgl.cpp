@@ -8,18 +8,7 @@ namespace sdl_layer {
 
 namespace {
 
-// The formats offered, best first: RGBA 8-8-8-8, double-buffered.
-const PixelFormatAttributes offeredFormats[] = {
-    {24, 8},
-    {32, 8},
-};
-const int offeredFormatCount = sizeof offeredFormats / sizeof offeredFormats[0];
-
 std::vector<HGLRC> liveContexts;
-HGLRC currentContext = nullptr;
-HDC currentDc = nullptr;
-
-}  // namespace
 
 bool pixelFormatAttributes(int format, PixelFormatAttributes* attributes) {
     if (format < 1 || format > offeredFormatCount) {
@@ -38,13 +27,7 @@ bool isLiveContext(HGLRC context) {
     return false;
 }
 
-void releaseContextsOf(HWND window) {
-    if (currentDc && currentDc->window == window) {
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        currentContext = nullptr;
-        currentDc = nullptr;
-    }
-}
+}  // namespace
 
 }  // namespace sdl_layer
 
@@ -55,7 +38,6 @@ HDC WINAPI GetDC(HWND window) {
         return nullptr;
     }
     // One DC per window for its whole life, as with CS_OWNDC.
-    window->dcHandedOut = true;
     return &window->dc;
 }
 
@@ -63,7 +45,6 @@ int WINAPI ReleaseDC(HWND window, HDC dc) {
     if (!isLiveWindow(window) || dc != &window->dc) {
         return 0;
     }
-    window->dcHandedOut = false;
     return 1;
 }
 
@@ -137,10 +118,9 @@ BOOL WINAPI wglDeleteContext(HGLRC context) {
     if (!isLiveContext(context)) {
         return FALSE;
     }
-    if (context == currentContext) {
+    if (context == currentContext()) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
-        currentContext = nullptr;
-        currentDc = nullptr;
+        setCurrent(nullptr, nullptr);
     }
     SDL_GL_DeleteContext(context->sdlContext);
     for (size_t i = 0; i < liveContexts.size(); ++i) {
@@ -156,11 +136,10 @@ BOOL WINAPI wglDeleteContext(HGLRC context) {
 BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context) {
     if (!context) {
         // Releasing works with or without a DC.
-        if (currentContext) {
+        if (currentContext()) {
             SDL_GL_MakeCurrent(nullptr, nullptr);
         }
-        currentContext = nullptr;
-        currentDc = nullptr;
+        setCurrent(nullptr, nullptr);
         return TRUE;
     }
     if (!isLiveDc(dc) || !isLiveContext(context) || dc->window->pixelFormat == 0) {
@@ -169,23 +148,22 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context) {
     if (SDL_GL_MakeCurrent(dc->window->sdlWindow, context->sdlContext) != 0) {
         return FALSE;
     }
-    currentContext = context;
-    currentDc = dc;
+    setCurrent(dc, context);
     return TRUE;
 }
 
 HDC WINAPI wglGetCurrentDC() {
-    return currentDc;
+    return currentDc();
 }
 
 HGLRC WINAPI wglGetCurrentContext() {
-    return currentContext;
+    return currentContext();
 }
 
 PROC WINAPI wglGetProcAddress(LPCSTR name) {
     // There is no WGL here, and without a current context Windows answers
     // null as well.
-    if (!name || !currentContext || std::strncmp(name, "wgl", 3) == 0) {
+    if (!name || !currentContext() || std::strncmp(name, "wgl", 3) == 0) {
         return nullptr;
     }
     return reinterpret_cast<PROC>(SDL_GL_GetProcAddress(name));
