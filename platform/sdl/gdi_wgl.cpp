@@ -56,12 +56,11 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
     if (descriptor->cColorBits > 32 || descriptor->cAlphaBits > 8) {
         return 0;
     }
-    // The first offered format with at least the depth and stencil bits asked for.
+    // Offered best first: the first with the bits asked for is the closest match.
     for (int format = 1; format <= offeredFormatCount; ++format) {
         const PixelFormatAttributes& offered = offeredFormats[format - 1];
         if (offered.depthBits >= descriptor->cDepthBits &&
             offered.stencilBits >= descriptor->cStencilBits) {
-            dc->chosenFormat = format;
             return format;
         }
     }

@@ -33,7 +33,6 @@ struct HCURSOR__ {
 
 struct HDC__ {
     HWND window;
-    int chosenFormat;  // set by ChoosePixelFormat on this DC
 };
 
 struct HWND__ {

@@ -117,7 +117,6 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
     window->minimised = false;
     window->pixelFormat = 0;
     window->dc.window = window;
-    window->dc.chosenFormat = 0;
     window->glCapable = false;
     window->xWindowGone = false;
 

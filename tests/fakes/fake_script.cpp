@@ -1,5 +1,6 @@
 // What a test scripts: failures, answers, the clock, input and hooks; and
-// the two scene hooks the shell calls, which run what was scripted for them.
+// the scene's two functions the shell calls, initScene and renderFrame,
+// which run what was scripted for them.
 #include "fakes/fake_state.h"
 
 #include <utility>

@@ -1,12 +1,10 @@
-// The fake message queue.
+// The fake message queue. A quit is a flag, seen once the queue is empty.
 #include "fakes/fake_state.h"
 
 #include <cstring>
 
 using namespace fakewin;
 using namespace fakewin::detail;
-
-// The message queue. A quit is a flag, seen once the queue is empty.
 
 BOOL WINAPI PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeFlags) {
     if (state.queue.empty() && state.quitPosted) {
