@@ -12,6 +12,23 @@ set(CPACK_PACKAGE_VENDOR "Velmora")
 set(CPACK_PACKAGE_CONTACT "Velmora developers <velmora@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Two real-time OpenGL lighting demos")
 set(CPACK_STRIP_FILES ON)
+# Each package's members get the time of the last commit (SOURCE_DATE_EPOCH,
+# set by scripts/package.sh), so one commit always packs to the same bytes.
+set(CPACK_PRE_BUILD_SCRIPTS ${VELMORA_PACKAGING_DIR}/clamp_times.cmake)
+
+# NEWS.md's newest entry is this version's.
+include(${VELMORA_PACKAGING_DIR}/linux/news.cmake)
+velmora_newest_release(${CMAKE_SOURCE_DIR}/NEWS.md VELMORA_RELEASE)
+if(NOT VELMORA_RELEASE_VERSION VERSION_EQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "NEWS.md's newest entry is ${VELMORA_RELEASE_VERSION}, the project is ${PROJECT_VERSION}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/NEWS.md)
+
+# What each program is, in the launcher, the manual and the version resource.
+set(VELMORA_TITLE_phongdemo "Velmora Phong demo")
+set(VELMORA_SUMMARY_phongdemo "per-pixel lighting")
+set(VELMORA_TITLE_dot3demo "Velmora DOT3 demo")
+set(VELMORA_SUMMARY_dot3demo "DOT3 bump mapping")
 
 if(WIN32)
   # Windows starts a program in its own folder: the zip is the runnable folder.
@@ -20,6 +37,21 @@ if(WIN32)
   configure_file(${VELMORA_PACKAGING_DIR}/windows/README.txt
     ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
+  configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
+    @ONLY NEWLINE_STYLE WIN32)
+  configure_file(${VELMORA_PACKAGING_DIR}/windows/THIRD-PARTY-NOTICES.txt
+    ${CMAKE_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE WIN32)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
+    ${CMAKE_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt DESTINATION .)
+
+  # The version resource reads its values from a header made per program.
+  foreach(PROGRAM phongdemo dot3demo)
+    set(VERSION_FILE_DESCRIPTION "${VELMORA_TITLE_${PROGRAM}}: ${VELMORA_SUMMARY_${PROGRAM}}")
+    configure_file(${VELMORA_PACKAGING_DIR}/windows/version.h.in
+      ${CMAKE_BINARY_DIR}/generated/${PROGRAM}/velmora_version.h @ONLY)
+    target_include_directories(${PROGRAM} PRIVATE
+      $<$<COMPILE_LANGUAGE:RC>:${CMAKE_BINARY_DIR}/generated/${PROGRAM}>)
+  endforeach()
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME velmora-${PROJECT_VERSION}-windows-x64)
@@ -44,14 +76,83 @@ file(RELATIVE_PATH BIN_TO_DATA /p/${CMAKE_INSTALL_BINDIR} /p/${VELMORA_DATA_DIR}
 install(TARGETS phongdemo dot3demo RUNTIME DESTINATION ${VELMORA_PROGRAM_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/programs
   DESTINATION ${VELMORA_DATA_DIR})
+# Installed compressed, as Debian has manuals and changelogs; -n keeps the
+# time out of the file.
+set(compressed_docs "")
+function(velmora_gzip file)
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND gzip -9 -n -k -f ${file}
+    DEPENDS ${file}
+    COMMENT "Compressing ${file}")
+  set(compressed_docs ${compressed_docs} ${file}.gz PARENT_SCOPE)
+endfunction()
+
+# The manual's details that differ between the two programs.
+set(MAN_DATA_DIR /usr/share/velmora)
+set(MAN_LIGHTING_phongdemo "It lights every pixel with the Phong model in an ARB vertex program and
+an ARB fragment program, from a base colour map, a bump map and a gloss
+map.")
+set(MAN_KEYS_PICTURE_phongdemo keys2.bmp)
+set(MAN_PROGRAM_FILES_phongdemo "programs/phong.vp\\fR, \\fPprograms/phong.fp")
+set(MAN_PROGRAM_FILES_WHAT_phongdemo "the vertex and fragment programs.")
+set(MAN_SECOND_EXTENSION_phongdemo GL_ARB_fragment_program)
+set(MAN_LIGHTING_dot3demo "It lights the surfaces with DOT3 bump mapping in the fixed-function
+texture combiner, set up by an ARB vertex program, and modulates them
+with a base colour map.")
+set(MAN_KEYS_PICTURE_dot3demo keys1.bmp)
+set(MAN_PROGRAM_FILES_dot3demo "programs/envdot3.vp")
+set(MAN_PROGRAM_FILES_WHAT_dot3demo "the vertex program.")
+set(MAN_SECOND_EXTENSION_dot3demo GL_EXT_texture_env_dot3)
+
 foreach(PROGRAM phongdemo dot3demo)
+  set(LAUNCHER_SUMMARY "${VELMORA_TITLE_${PROGRAM}}: a lit 3D scene with ${VELMORA_SUMMARY_${PROGRAM}}.")
   configure_file(${VELMORA_PACKAGING_DIR}/linux/launcher.sh.in
     ${CMAKE_BINARY_DIR}/packaging/bin/${PROGRAM} @ONLY)
   install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/bin/${PROGRAM} DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${VELMORA_PACKAGING_DIR}/linux/velmora-${PROGRAM}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  string(TOUPPER ${PROGRAM} MAN_TITLE)
+  set(MAN_SUMMARY ${VELMORA_SUMMARY_${PROGRAM}})
+  foreach(part LIGHTING KEYS_PICTURE PROGRAM_FILES PROGRAM_FILES_WHAT SECOND_EXTENSION)
+    set(MAN_${part} "${MAN_${part}_${PROGRAM}}")
+  endforeach()
+  if(PROGRAM STREQUAL phongdemo)
+    set(MAN_OTHER dot3demo)
+  else()
+    set(MAN_OTHER phongdemo)
+  endif()
+  set(man ${CMAKE_BINARY_DIR}/packaging/man/${PROGRAM}.1)
+  configure_file(${VELMORA_PACKAGING_DIR}/linux/program.1.in ${man} @ONLY)
+  velmora_gzip(${man})
+  install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# A user's README, the changelog and the copyright, where Debian keeps them.
+configure_file(${VELMORA_PACKAGING_DIR}/linux/README.in ${CMAKE_BINARY_DIR}/packaging/doc/README @ONLY)
+velmora_debian_changelog(${CMAKE_SOURCE_DIR}/NEWS.md ${CMAKE_BINARY_DIR}/packaging/doc/changelog
+  velmora "${CPACK_PACKAGE_CONTACT}")
+velmora_gzip(${CMAKE_BINARY_DIR}/packaging/doc/changelog)
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE licence_lines)
+set(VELMORA_LICENSE_TERMS "")
+set(in_terms FALSE)
+foreach(line IN LISTS licence_lines)
+  if(line MATCHES "^Permission ")
+    set(in_terms TRUE)
+  endif()
+  if(in_terms)
+    if(line STREQUAL "")
+      set(line ".")
+    endif()
+    string(APPEND VELMORA_LICENSE_TERMS " ${line}\n")
+  endif()
+endforeach()
+string(REGEX REPLACE "\n$" "" VELMORA_LICENSE_TERMS "${VELMORA_LICENSE_TERMS}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+configure_file(${VELMORA_PACKAGING_DIR}/linux/copyright.in ${CMAKE_BINARY_DIR}/packaging/doc/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/doc/README ${CMAKE_BINARY_DIR}/packaging/doc/copyright
+  ${CMAKE_BINARY_DIR}/packaging/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(velmora_docs ALL DEPENDS ${compressed_docs})
 
 # The icon theme's pictures, drawn by the icon tool at the theme's usual sizes.
 if(NOT TARGET make_icon)

@@ -1,19 +1,38 @@
 #!/usr/bin/env bash
-# Builds the packages into build/packages/: the Debian package and the tarball
-# of the installed tree from a release build, and the Windows zip from the
-# mingw-w64 build. All three are named by the version in CMakeLists.txt.
+# Builds the packages into build/packages/ (or the folder given): the Debian
+# package and the tarball of the installed tree from a release build with
+# Debian's hardening flags, and the Windows zip from the mingw-w64 build. All
+# three are named by the version in CMakeLists.txt; one commit packs to the
+# same bytes every time.
+#
+#     package.sh [OUTPUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-out=$PWD/build/packages
-# The release preset, without the tests and benchmarks that a package leaves out.
-linux=build/package-linux
-if [[ ! -f $linux/CMakeCache.txt ]]; then
-  cmake --preset linux-release -B "$linux" \
-    -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
+out=$(realpath -m -- "${1:-build/packages}")
+# Every member's time, and the changelog's and archives' own, is the last
+# commit's.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
+    echo "package: not a git checkout: set SOURCE_DATE_EPOCH" >&2
+    exit 1
+  }
 fi
+export SOURCE_DATE_EPOCH
+# The zip keeps local times.
+export TZ=UTC
+
+# The release preset, without the tests and benchmarks that a package leaves
+# out, compiled and linked as Debian builds its packages.
+buildflags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+linux=build/package-linux
+cmake --preset linux-release -B "$linux" \
+  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
+  "-DCMAKE_C_FLAGS=$(buildflags CPPFLAGS) $(buildflags CFLAGS)" \
+  "-DCMAKE_CXX_FLAGS=$(buildflags CPPFLAGS) $(buildflags CXXFLAGS)" \
+  "-DCMAKE_EXE_LINKER_FLAGS=$(buildflags LDFLAGS)" >/dev/null
 echo "== package: Linux build"
 cmake --build "$linux"
 echo "== package: Windows build"

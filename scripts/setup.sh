@@ -14,7 +14,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libmeshoptimizer-dev libstb-dev
   clang libclang-rt-14-dev
   glmark2-x11 linux-perf
-  dpkg-dev file desktop-file-utils unzip mmdebstrap
+  dpkg-dev file desktop-file-utils unzip mmdebstrap lintian icoutils man-db
 )
 
 missing=()

@@ -9,8 +9,8 @@ removed again. Needs root (apt-get) and the tools of the end-to-end tier.
 """
 
 import fcntl
-import glob
 import os
+import re
 import shlex
 import shutil
 import stat
@@ -21,6 +21,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import PROGRAMS, WINDOW_NAME, Display, WineSession  # noqa: E402
+from common import Checks, capture, expect, only, say  # noqa: E402
+import distribution_checks  # noqa: E402
+import launcher_checks  # noqa: E402
 
 ESCAPE_EXIT_CODE = 27
 PACKAGE = "velmora"
@@ -28,10 +31,6 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Installing, running and removing the system's package is one run's at a
 # time: runs from other build trees on this machine would remove it under us.
 SYSTEM_LOCK = os.path.join(tempfile.gettempdir(), "velmora-system-package.lock")
-
-
-def say(line):
-    print("packages: " + line, flush=True)
 
 
 class Run:
@@ -68,12 +67,14 @@ class Run:
             self.process.wait()
 
 
-def run_to_escape(display, args, cwd, env, timeout=60):
-    """Starts the program, waits for its drawing window, presses Escape and
-    returns the exit code and standard error."""
+def run_to_escape(display, args, cwd, env, timeout=60, look=None):
+    """Starts the program, waits for its drawing window, hands it to look,
+    presses Escape and returns the exit code and standard error."""
     run = Run(args, cwd, env)
     try:
         window = display.wait_for_window(WINDOW_NAME, timeout=timeout, program=run)
+        if look is not None:
+            look(display, window)
         display.press("Escape", window, program=run)
         code = run.wait(60)
         return code, run.stderr()
@@ -90,41 +91,6 @@ def user_env(display, home, state=None):
     if state is not None:
         env["XDG_STATE_HOME"] = state
     return env
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, name, function, *args):
-        try:
-            function(*args)
-        except Exception as error:  # a failed step is reported, and the next runs
-            self.failed += 1
-            say("FAIL %s: %s" % (name, error))
-            return False
-        self.passed += 1
-        say("ok %s" % name)
-        return True
-
-
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-def only(pattern):
-    found = glob.glob(pattern)
-    expect(len(found) == 1, "expected one %s, found %r" % (pattern, found))
-    return found[0]
-
-
-def capture(*args, **kwargs):
-    result = subprocess.run(list(args), capture_output=True, text=True, **kwargs)
-    expect(result.returncode == 0, "%s failed (%d): %s%s" % (
-        " ".join(args), result.returncode, result.stdout, result.stderr))
-    return result.stdout
 
 
 # The Debian package -------------------------------------------------------
@@ -155,7 +121,9 @@ def check_deb_contents(deb):
                  + ["./usr/share/applications/velmora-%s.desktop" % p for p in PROGRAMS]
                  + ["./usr/share/icons/hicolor/%dx%d/apps/velmora.png" % (s, s) for s in ICON_SIZES]
                  + ["./usr/share/velmora/data/tric.cnd", "./usr/share/velmora/programs/phong.fp",
-                    "./usr/share/doc/velmora/README.md"]):
+                    "./usr/share/doc/velmora/README", "./usr/share/doc/velmora/copyright",
+                    "./usr/share/doc/velmora/changelog.gz"]
+                 + ["./usr/share/man/man1/%s.1.gz" % p for p in PROGRAMS]):
         expect(" " + path + "\n" in listing, "the package lacks %s" % path)
 
 
@@ -169,12 +137,25 @@ def check_desktop_entries():
                "%s starts %r, which is %r on PATH" % (entry, exec_line[0], found))
 
 
-def desktop_exec(entry):
+def desktop_key(entry, key):
     with open(entry, encoding="utf-8") as f:
         for line in f:
-            if line.startswith("Exec="):
-                return shlex.split(line[len("Exec="):].strip())
-    raise AssertionError("%s has no Exec line" % entry)
+            if line.startswith(key + "="):
+                return line[len(key) + 1:].strip()
+    raise AssertionError("%s has no %s line" % (entry, key))
+
+
+def desktop_exec(entry):
+    return shlex.split(desktop_key(entry, "Exec"))
+
+
+def window_class(display, window):
+    """The class half of the window's WM_CLASS, which a dock matches with the
+    entry's StartupWMClass."""
+    out = display.run("xprop", "-id", str(window), "WM_CLASS")
+    match = re.search(r'WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"', out)
+    expect(match, "the window has no WM_CLASS: %r" % out)
+    return match.group(2)
 
 
 def check_icons():
@@ -196,8 +177,11 @@ def check_icons():
 
 def check_start_by_name(program, work):
     """Started as its desktop entry starts it: the Exec line, from PATH, in an
-    empty folder that it leaves empty."""
-    command = desktop_exec("/usr/share/applications/velmora-%s.desktop" % program)
+    empty folder that it leaves empty; its window is of the entry's
+    StartupWMClass."""
+    entry = "/usr/share/applications/velmora-%s.desktop" % program
+    command = desktop_exec(entry)
+    seen = []
     home = os.path.join(work, program + "-home")
     empty = os.path.join(work, program + "-empty")
     os.makedirs(home)
@@ -205,8 +189,12 @@ def check_start_by_name(program, work):
     with Display() as display:
         say("$ cd %s && %s   (HOME=%s, DISPLAY=%s)"
             % (empty, " ".join(command), home, display.name))
-        code, stderr = run_to_escape(display, command, empty, user_env(display, home))
-    say("%s ended with %d" % (program, code))
+        code, stderr = run_to_escape(display, command, empty, user_env(display, home),
+                                     look=lambda d, w: seen.append(window_class(d, w)))
+    say("%s ended with %d; its window's class is %r" % (program, code, seen))
+    expect(seen == [desktop_key(entry, "StartupWMClass")],
+           "the window's class is %r, the entry's StartupWMClass %r"
+           % (seen, desktop_key(entry, "StartupWMClass")))
     expect(code == ESCAPE_EXIT_CODE, "%s ended with %d, not %d; stderr:\n%s"
            % (program, code, ESCAPE_EXIT_CODE, stderr))
     expect(os.listdir(empty) == [], "%s wrote into the folder it was started from: %r"
@@ -217,8 +205,20 @@ def check_start_by_name(program, work):
 
 def check_deb(package_dir, checks):
     deb = only(os.path.join(package_dir, "velmora_*_amd64.deb"))
-    checks.check("the .deb holds the programs, entries, icons and data, and depends on "
-                 "SDL2, libGL and GLU", check_deb_contents, deb)
+    checks.check("the .deb holds the programs, entries, icons, data, manuals and documents, "
+                 "and depends on SDL2, libGL and GLU", check_deb_contents, deb)
+    checks.check("lintian finds no error or warning in the .deb",
+                 distribution_checks.check_lintian, deb)
+    unpacked = tempfile.mkdtemp(prefix="velmora-deb-")
+    try:
+        capture("dpkg-deb", "-x", deb, unpacked)
+        checks.check("lintian overrides, if any, each say why",
+                     distribution_checks.check_overrides_explained, unpacked)
+        checks.check("the .deb's copyright, changelog and README are a user's",
+                     distribution_checks.check_deb_documents, unpacked,
+                     capture("dpkg-deb", "-f", deb, "Version").strip())
+    finally:
+        shutil.rmtree(unpacked, True)
     # apt-get reads a local package as its own unprivileged user.
     work = tempfile.mkdtemp(prefix="velmora-packages-")
     os.chmod(work, 0o755)
@@ -237,6 +237,8 @@ def check_deb(package_dir, checks):
                 checks.check("the desktop entries are valid and start the programs on PATH",
                              check_desktop_entries)
                 checks.check("the icon theme holds the icon at every size", check_icons)
+                checks.check("man finds and renders both manuals without a warning",
+                             distribution_checks.check_manuals_installed, PROGRAMS)
                 for program in PROGRAMS:
                     checks.check("%s starts by name from an empty folder and ends with 27 on "
                                  "Escape" % program, check_start_by_name, program, work)
@@ -271,6 +273,15 @@ def check_tarball(package_dir, checks):
                 ("with no home to work in it says so", check_tree_no_home),
                 ("the program's exit code and messages pass through", check_tree_passes_failure)):
             checks.check("tarball: " + name, check, tree, work)
+        version = launcher_checks.cmake_version(distribution_checks.SOURCE_DIR)
+        checks.check("tarball: the launchers' --help, --version and refusal of other arguments",
+                     launcher_checks.check_options, tree, work, version)
+        checks.check("tarball: with no display, one line and exit 1, and nothing made",
+                     launcher_checks.check_no_display, tree, work)
+        checks.check("tarball: a launcher error is shown by zenity, kdialog or xmessage when "
+                     "stderr is not a terminal", launcher_checks.check_error_dialog, tree, work)
+        checks.check("tarball: at a terminal a launcher error shows no dialog",
+                     launcher_checks.check_no_dialog_at_a_terminal, tree, work)
     finally:
         shutil.rmtree(work, True)
 
@@ -380,16 +391,27 @@ def check_tree_passes_failure(tree, work):
 
 def check_zip(package_dir, checks):
     archive = only(os.path.join(package_dir, "velmora-*-windows-x64.zip"))
-    if shutil.which("wine") is None:
-        checks.check("wine is installed", expect, False, "wine is not installed")
-        return
     work = tempfile.mkdtemp(prefix="velmora-zip-")
     try:
-        say("$ unzip -q %s -d %s" % (archive, work))
+        say("$ unzip -l %s" % archive)
+        for line in capture("unzip", "-l", archive).splitlines():
+            say("  " + line)
         capture("unzip", "-q", archive, "-d", work)
         folder = only(os.path.join(work, "velmora-*-windows-x64"))
-        checks.check("the zip holds both programs, data/, programs/ and a readme",
-                     check_zip_contents, folder)
+        checks.check("the zip holds both programs, data/, programs/, a readme, the licence "
+                     "and the notice", check_zip_contents, folder)
+        checks.check("the zip's licence is the project's, its readme says the messages are "
+                     "German", distribution_checks.check_zip_documents, folder)
+        checks.check("the notice covers the runtime the .exe files carry; they load only "
+                     "Windows' DLLs", distribution_checks.check_runtime_notice, folder)
+        checks.check("both .exe files have a version resource with CMake's version",
+                     distribution_checks.check_version_resource, folder,
+                     launcher_checks.cmake_version(distribution_checks.SOURCE_DIR))
+        checks.check("both .exe files have velmora.ico as icon resource 101",
+                     distribution_checks.check_icon_resource, folder)
+        if shutil.which("wine") is None:
+            checks.check("wine is installed", expect, False, "wine is not installed")
+            return
         checks.check("phongdemo.exe from the unpacked zip runs under Wine and ends with 27 "
                      "on Escape", check_zip_runs, folder)
     finally:
@@ -397,7 +419,8 @@ def check_zip(package_dir, checks):
 
 
 def check_zip_contents(folder):
-    for name in ("phongdemo.exe", "dot3demo.exe", "README.txt", "data/tric.cnd",
+    for name in ("phongdemo.exe", "dot3demo.exe", "README.txt", "LICENSE.txt",
+                 "THIRD-PARTY-NOTICES.txt", "data/tric.cnd",
                  "data/keys2.bmp", "programs/phong.fp", "programs/envdot3.vp"):
         expect(os.path.isfile(os.path.join(folder, name)), "the zip lacks %s" % name)
 
@@ -425,6 +448,8 @@ def main():
     check_tarball(package_dir, checks)
     check_deb(package_dir, checks)
     check_zip(package_dir, checks)
+    checks.check("a second scripts/package.sh on the same commit makes the same bytes",
+                 distribution_checks.check_reproducible, package_dir)
     say("done in %.0f s" % (time.time() - started))
     say("%d passed, %d failed" % (checks.passed, checks.failed))
     return 1 if checks.failed else 0
