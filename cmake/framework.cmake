@@ -15,6 +15,7 @@ set(VELMORA_CORE_SOURCES
   framework/geometry/room_vertices.cpp
   framework/gl/extension_detection.cpp
   framework/resources/dib_image.cpp
+  framework/resources/regular_file.cpp
   framework/resources/text_file.cpp
   framework/scene/animation.cpp)
 add_library(velmora_core STATIC ${VELMORA_CORE_SOURCES})

@@ -58,15 +58,17 @@ void drawMesh();
 bool loadMeshFiles(const char* base, Mesh& m, std::string& message);
 // Reads and prepares one .cnd file into m, as readCndFile does.
 bool readCndInto(const char* path, Mesh& m, std::string& message);
-// What makes a prepared mesh unfit to draw: the first position, normal,
-// tangent, binormal or texture coordinate that is not a finite number
-// (empty when there is none). Face normals are not drawn and not checked.
+// What makes a prepared mesh unfit to draw: the first position that is not
+// a finite number, or the first normal that is neither zero nor of a length
+// single precision could normalise (empty when there is none). Face normals
+// are not drawn and not checked.
 std::string preparedMeshFault(const Mesh& m);
 // The largest side of the bounding box (0 when every position coincides).
 float largestExtent(const Vector3* positions, uint32_t count);
 // Derives face normals, vertex normals, fitted positions, tangents,
 // binormals and texture coordinates from vertexCount, positions and the
-// triangles' indices (all indices in range).
+// triangles' indices (all indices in range). A vertex normal whose squared
+// length is not a normal float is left unnormalised (see preparedMeshFault).
 void prepareMesh(Mesh& m);
 // The binormal of a vertex with unit normal n and unit tangent:
 // tangent x n, or (-1, 0, 0) x n where the tangent is zero; normalised.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -58,9 +57,18 @@ bool parseCndBytes(const uint8_t* bytes, size_t size, Mesh& out, std::string& er
     const uint32_t v = readU32(bytes);
     const uint32_t t = readU32(bytes + 4);
     if (!cndClaimWithinBounds(v, t)) {
-        error = format("it claims %lu vertices and %lu triangles, more than the %lu and %lu a mesh may have",
-                       (unsigned long)v, (unsigned long)t, (unsigned long)kMaxMeshVertices,
-                       (unsigned long)kMaxMeshTriangles);
+        // Only the counts that are over are named.
+        if (t <= kMaxMeshTriangles) {
+            error = format("it claims %lu vertices, more than the %lu a mesh may have", (unsigned long)v,
+                           (unsigned long)kMaxMeshVertices);
+        } else if (v <= kMaxMeshVertices) {
+            error = format("it claims %lu triangles, more than the %lu a mesh may have", (unsigned long)t,
+                           (unsigned long)kMaxMeshTriangles);
+        } else {
+            error = format("it claims %lu vertices and %lu triangles, more than the %lu and %lu a mesh may have",
+                           (unsigned long)v, (unsigned long)t, (unsigned long)kMaxMeshVertices,
+                           (unsigned long)kMaxMeshTriangles);
+        }
         return false;
     }
     const uint64_t needed = cndSizeFromHeader(v, t);
@@ -170,18 +178,11 @@ uint64_t claimedSize(MeshFileKind kind, const uint8_t* header) {
 
 MeshFileRead readMeshFile(const char* path, MeshFileKind kind, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    // Only a file that is not there is missing: one that is there but cannot
-    // be read is damage. Opening a FIFO would wait for a writer.
-    switch (fileKind(path)) {
-    case FileKind::missing:
-        return MeshFileRead::notOpened;
-    case FileKind::notRegular:
-        return MeshFileRead::failed;
-    case FileKind::regular:
-        break;
-    }
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return errno == ENOENT ? MeshFileRead::notOpened : MeshFileRead::failed;
+    // A file that is there but does not open (a folder, a FIFO, not allowed)
+    // is no file at all, as one that is missing: only reads can fail.
+    OpenedFile opened = openRegularFile(path, "rb");
+    if (!opened.file) return MeshFileRead::notOpened;
+    std::FILE* file = opened.file.get();
 
     const size_t headerSize = kind == MeshFileKind::cnd ? kCndHeaderSize : kStripHeaderSize;
     bytes.resize(headerSize);
@@ -199,7 +200,5 @@ MeshFileRead readMeshFile(const char* path, MeshFileKind kind, std::vector<uint8
         const size_t n = std::fread(bytes.data() + at, 1, step, file);
         bytes.resize(at + n);
     }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? MeshFileRead::failed : MeshFileRead::complete;
+    return std::ferror(file) ? MeshFileRead::failed : MeshFileRead::complete;
 }

@@ -41,8 +41,8 @@ bool parseStripBytes(const uint8_t* bytes, size_t size, uint32_t vertexCount,
 enum class MeshFileKind { cnd, strip };
 enum class MeshFileRead {
     complete,   // bytes hold the file up to the length its header asks for (or less, if short)
-    notOpened,  // nothing at that path
-    failed      // there, but not a regular file, not allowed, or a read failed
+    notOpened,  // missing, or there but not opened: not a regular file, not allowed
+    failed      // opened, but a read failed
 };
 // Reads a mesh file (mode "rb") no further than its header says it reaches,
 // growing the buffer only as bytes arrive; a header past the bounds is read

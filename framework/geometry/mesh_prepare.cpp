@@ -96,7 +96,11 @@ void prepareMesh(Mesh& m) {
 
     for (uint32_t i = 0; i < v; ++i) {
         Vector3& n = m.normals[i];
-        normalize(n);
+        // A sum whose squared length single precision cannot hold would come
+        // out of normalize as zero (overflow, from edges of about 4.3e9) or
+        // with the wrong length (denormal, below edges of about 3e-10); it is
+        // kept as summed for preparedMeshFault to report. A zero sum stays zero.
+        if (std::isnormal(dot(n, n))) normalize(n);
         Vector3 tangent = cross(n, Vector3{0.0f, 0.0f, -1.0f});
         normalize(tangent);
         m.tangents[i] = tangent;

@@ -12,26 +12,21 @@ std::string preparedMeshFault(const Mesh& m) {
     auto finite = [](const Vector3& v) {
         return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
     };
-    const struct {
-        const char* what;
-        const std::vector<Vector3>& values;
-    } arrays[] = {{"position", m.positions},
-                  {"normal", m.normals},
-                  {"tangent", m.tangents},
-                  {"binormal", m.binormals}};
-    for (const auto& array : arrays) {
-        for (size_t i = 0; i < array.values.size(); ++i) {
-            if (!finite(array.values[i])) {
-                return std::string("its prepared ") + array.what + " of vertex " + std::to_string(i) +
-                       " overflows single precision";
-            }
-        }
+    auto vertex = [](const char* what, size_t i, const char* fault) {
+        return std::string("its prepared ") + what + " of vertex " + std::to_string(i) + " " + fault;
+    };
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        if (!finite(m.positions[i])) return vertex("position", i, "overflows single precision");
     }
-    for (size_t i = 0; i < m.texCoords.size(); ++i) {
-        if (!std::isfinite(m.texCoords[i])) {
-            return "its prepared texture coordinate of vertex " + std::to_string(i / 2) +
-                   " overflows single precision";
-        }
+    // Tangents, binormals and texture coordinates made from finite positions
+    // and from unit or zero normals are finite, so these two suffice.
+    for (size_t i = 0; i < m.normals.size(); ++i) {
+        const Vector3& n = m.normals[i];
+        const bool zero = n.x == 0.0f && n.y == 0.0f && n.z == 0.0f;
+        const float d = dot(n, n);
+        if (zero || std::isnormal(d)) continue;
+        if (!finite(n) || !std::isfinite(d)) return vertex("normal", i, "overflows single precision");
+        return vertex("normal", i, "underflows single precision");
     }
     return "";
 }
@@ -61,7 +56,9 @@ bool readCndUnguarded(const char* path, Mesh& m, std::string& message) {
     m.triangles = std::move(read.triangles);
     prepareMesh(m);
     // Finite positions can still overflow on the way: centring near the
-    // largest float, or the cross products of edges of 2e19 and more.
+    // largest float, or the squared length of a summed normal from edges of
+    // about 4.3e9 (its cross products from 1.8e19); below edges of about
+    // 3e-10 that squared length underflows.
     const std::string fault = preparedMeshFault(m);
     if (!fault.empty()) {
         message = std::string("mesh file ") + path + " is damaged: " + fault + ".\nprogram will exit...";

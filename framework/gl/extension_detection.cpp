@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "framework/resources/regular_file.h"
 
 namespace {
 
@@ -22,17 +25,26 @@ bool containsText(const char* extensionString, const char* text) {
 }
 
 bool writeExtensionReport(const char* path, const char* const* strings, int count) {
-    std::FILE* report = std::fopen(path, "wb");
+    // Written beside the report and renamed over it: whatever is at the path
+    // (a FIFO, a link to a file elsewhere) is replaced, never opened.
+    std::string tempPath;
+    FileHandle report = createFileBeside(path, tempPath);
     if (!report) {
         return false;
     }
+    bool written = true;
     for (int i = 0; i < count; ++i) {
         if (strings[i]) {
-            std::fwrite(strings[i], 1, std::strlen(strings[i]), report);
+            const std::size_t length = std::strlen(strings[i]);
+            written = written && std::fwrite(strings[i], 1, length, report.get()) == length;
         }
     }
-    std::fclose(report);
-    return true;
+    written = std::fclose(report.release()) == 0 && written;
+    if (!written) {
+        std::remove(tempPath.c_str());
+        return false;
+    }
+    return replaceFileWith(path, tempPath);
 }
 
 void detectExtensions(GLExtensions& record, const char* glExtensionString,

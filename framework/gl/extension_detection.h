@@ -18,8 +18,9 @@ struct ExtensionDriver {
 // Plain substring search; a missing string contains nothing.
 bool containsText(const char* extensionString, const char* text);
 
-// Creates or empties the report at path and writes the given strings back
-// to back, skipping missing ones. False when the file cannot be opened.
+// Replaces the report at path with the given strings back to back, skipping
+// missing ones. False, with path left as it was, when the new report cannot
+// be made or put in place (a folder there, a read-only report or folder).
 bool writeExtensionReport(const char* path, const char* const* strings, int count);
 
 // Fetches the entry points that need no test, then runs the extension tests

@@ -264,9 +264,11 @@ DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileS
     header.rows = header.topDown ? -height : height;
     // Both factors are below 2^32, so the product cannot wrap.
     layout.pixelBytes = uint64_t(header.width) * uint64_t(header.rows) * 3;
-    if (layout.pixelBytes > dibMaxPixelBytes) return DibStatus::outOfMemory;
+    const bool runLength = header.compression == biRle8 || header.compression == biRle4;
+    const bool tooLargeToHold = layout.pixelBytes > dibMaxPixelBytes;
+    if (runLength && tooLargeToHold) return DibStatus::outOfMemory;
     if (!formatAccepted(header)) return DibStatus::conversionError;
-    layout.rle = header.compression == biRle8 || header.compression == biRle4;
+    layout.rle = runLength;
     if (layout.rle && header.topDown) return DibStatus::conversionError;
 
     Channel* channels = layout.channels;
@@ -326,7 +328,7 @@ DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileS
         const uint64_t rowBits = uint64_t(header.width) * header.bitCount;
         const uint64_t stride = (rowBits + 31) / 32 * 4;
         const uint64_t needed = stride * uint64_t(header.rows - 1) + (rowBits + 7) / 8;
-        if (needed > available) return DibStatus::conversionError;
+        if (needed > available) return tooLargeToHold ? DibStatus::outOfMemory : DibStatus::conversionError;
         layout.dataBytes = needed;
     }
     return DibStatus::ok;
@@ -420,16 +422,11 @@ DibStatus decodeDib(const unsigned char* bytes, size_t size, DibImage** image) {
 
 DibStatus readDibFile(const char* path, DibImage** image) {
     *image = nullptr;
-    // Opening a FIFO would wait for a writer; a folder or device is no picture.
-    if (fileKind(path) != FileKind::regular) return DibStatus::openFailed;
-    std::error_code error;
-    const uintmax_t fileSize = std::filesystem::file_size(path, error);
-    if (error) return DibStatus::openFailed;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return DibStatus::openFailed;
-    const DibStatus status = readDibStream(file, uint64_t(fileSize), image);
-    std::fclose(file);
-    return status;
+    // A folder, device or FIFO is no picture, and is refused as soon as it
+    // is opened, before anything is read from it.
+    OpenedFile opened = openRegularFile(path, "rb");
+    if (!opened.file) return DibStatus::openFailed;
+    return readDibStream(opened.file.get(), opened.size, image);
 }
 
 void formatDibMessage(DibStatus status, const char* path, char* buffer, size_t size) {

@@ -22,11 +22,14 @@ enum class DibStatus {
     outOfMemory,      // image too large, or memory refused
 };
 
-// Largest decoded image we accept (3 * width * height bytes, 4096 x 4096
-// pixels); larger claims are refused before anything is allocated. GLU
-// scales a picture to at most this many pixels (each side to the nearest
-// power of two), and the driver keeps about 5.3 bytes a pixel of that with
-// its mipmaps, so the four pictures of a scene stay near 350 MB together.
+// Largest decoded image (3 * width * height bytes, 4096 x 4096 pixels) whose
+// size the file does not vouch for: a run-length stream can claim any size in
+// a few bytes, and an uncompressed claim whose pixels are not all in the file
+// is no picture. Past it such claims are refused as too large to hold, before
+// anything is allocated. An uncompressed picture whose pixels are all there
+// is bounded by its file alone. GLU rounds each side to the nearest power of
+// two (up as often as down) within GL_MAX_TEXTURE_SIZE, so what the driver
+// keeps can be larger than the picture.
 constexpr uint64_t dibMaxPixelBytes = uint64_t(3) * 4096 * 4096;
 
 // Decodes a "BM" file or a bare DIB held in memory. On success *image is a

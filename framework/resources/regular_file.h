@@ -1,26 +1,42 @@
-// What a data file's path names, asked before it is opened: opening a FIFO
-// waits for a writer that may never come, and a folder opens on some systems
-// but reads as nothing.
+// Data files opened so that nothing at their path can hold the program: the
+// file is opened without waiting (a FIFO would wait for a writer that may
+// never come), and only then asked what it is, so that what is read is
+// what was looked at.
 #pragma once
 
-#include <filesystem>
-#include <system_error>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 
-enum class FileKind {
-    regular,
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// Closed on every way out, an exception included.
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+enum class FileOpening {
+    opened,
     missing,     // nothing at that path (a dangling link included)
-    notRegular,  // a folder, FIFO, device or socket, or a path that cannot be looked at
+    notRegular,  // a folder, FIFO, device or socket
+    refused,     // there, but not allowed, a link loop, or out of descriptors
 };
 
-inline FileKind fileKind(const char* path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    switch (status.type()) {
-    case std::filesystem::file_type::regular:
-        return FileKind::regular;
-    case std::filesystem::file_type::not_found:
-        return FileKind::missing;
-    default:
-        return FileKind::notRegular;
-    }
-}
+struct OpenedFile {
+    FileHandle file;  // null unless opened
+    uint64_t size = 0;
+    FileOpening result = FileOpening::refused;
+};
+
+// Opens path for reading (mode as for fopen, "rb" or "rt") if it is a
+// regular file.
+OpenedFile openRegularFile(const char* path, const char* mode);
+
+// A new, empty file beside path, under a name no other file has (created,
+// never opened through a link). tempPath receives its name.
+FileHandle createFileBeside(const char* path, std::string& tempPath);
+
+// Puts the file at tempPath in place of whatever path names (a link is
+// replaced, not followed). On failure tempPath is removed and path left
+// as it was.
+bool replaceFileWith(const char* path, const std::string& tempPath);

@@ -7,10 +7,7 @@
 
 namespace {
 
-char* failRead(std::FILE* file, TextFileError* error, TextFileError reason) {
-    if (file) {
-        std::fclose(file);
-    }
+char* failRead(TextFileError* error, TextFileError reason) {
     if (error) {
         *error = reason;
     }
@@ -35,38 +32,33 @@ char* readTextFile(const char* path) {
 }
 
 char* readTextFile(const char* path, TextFileError* error) {
-    // A FIFO would hold the open until a writer came; a folder measures as
-    // anything at all.
-    const FileKind kind = fileKind(path);
-    if (kind != FileKind::regular) {
-        return failRead(nullptr, error,
-                        kind == FileKind::missing ? TextFileError::cannotOpen : TextFileError::cannotRead);
+    OpenedFile opened = openRegularFile(path, "rt");
+    if (!opened.file) {
+        return failRead(error, opened.result == FileOpening::missing ? TextFileError::cannotOpen
+                                                                     : TextFileError::cannotRead);
     }
-    std::FILE* file = std::fopen(path, "rt");
-    if (!file) {
-        return failRead(nullptr, error, TextFileError::cannotOpen);
-    }
+    std::FILE* file = opened.file.get();
     if (std::fseek(file, 0, SEEK_END) != 0) {
-        return failRead(file, error, TextFileError::cannotMeasure);
+        return failRead(error, TextFileError::cannotMeasure);
     }
     const long size = std::ftell(file);
     if (size < 0) {
-        return failRead(file, error, TextFileError::cannotMeasure);
+        return failRead(error, TextFileError::cannotMeasure);
     }
     if (size > maxTextFileBytes) {
-        return failRead(file, error, TextFileError::tooLarge);
+        return failRead(error, TextFileError::tooLarge);
     }
     if (std::fseek(file, 0, SEEK_SET) != 0) {
-        return failRead(file, error, TextFileError::cannotMeasure);
+        return failRead(error, TextFileError::cannotMeasure);
     }
     char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
     if (!text) {
-        return failRead(file, error, TextFileError::noMemory);
+        return failRead(error, TextFileError::noMemory);
     }
     std::size_t count = std::fread(text, 1, static_cast<std::size_t>(size), file);
     if (std::ferror(file)) {
         std::free(text);
-        return failRead(file, error, TextFileError::cannotRead);
+        return failRead(error, TextFileError::cannotRead);
     }
 #ifndef _WIN32
     // The Windows C library translates in text mode; match it so that the
@@ -74,7 +66,6 @@ char* readTextFile(const char* path, TextFileError* error) {
     count = collapseLineEnds(text, count);
 #endif
     text[count] = '\0';
-    std::fclose(file);
     if (error) {
         *error = TextFileError::none;
     }

@@ -14,9 +14,10 @@ enum class TextFileError {
     cannotRead,
 };
 
-// Larger than any program a driver takes; keeps the buffer from being sized
-// by whatever the file system claims.
-constexpr long maxTextFileBytes = 16L * 1024 * 1024;
+// Far more than any real program (the shipped ones are under 2 KB): longer
+// texts of dependent instructions crash or exhaust the driver's compiler,
+// which reports limits of a million instructions and cannot be asked.
+constexpr long maxTextFileBytes = 64L * 1024;
 
 // The whole file as a NUL-terminated heap block (free it with std::free),
 // read in text mode, or null. CR LF pairs arrive as LF on every platform.

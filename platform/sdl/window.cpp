@@ -79,6 +79,7 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     if (window->icon && window->icon->surface) {
         SDL_SetWindowIcon(window->sdlWindow, window->icon->surface);
     }
+    noteOwnXWindow(xWindowOf(window->sdlWindow));
     if (window->visible) {
         SDL_ShowWindow(window->sdlWindow);
     }

@@ -11,6 +11,11 @@ namespace sdl_layer {
 namespace {
 
 std::vector<unsigned long> goneWindows;
+std::vector<unsigned long> ownWindows;
+
+// X's codes for a window or drawable that does not exist.
+constexpr unsigned char badWindow = 3;
+constexpr unsigned char badDrawable = 9;
 
 // SDL loads Xlib at run time rather than linking it; the layer does the same.
 struct Xlib {
@@ -32,16 +37,28 @@ const Xlib* xlib() {
     return functions.setErrorHandler && functions.sync ? &functions : nullptr;
 }
 
-bool isGone(unsigned long xWindow) {
-    for (unsigned long gone : goneWindows) {
-        if (gone == xWindow) {
+bool listed(const std::vector<unsigned long>& list, unsigned long xWindow) {
+    for (unsigned long entry : list) {
+        if (entry == xWindow) {
             return true;
         }
     }
     return false;
 }
 
+bool isGone(unsigned long xWindow) {
+    return listed(goneWindows, xWindow);
+}
+
 int reportXError(Display*, XErrorEvent* error) {
+    // Requests made between another client's destroying one of our windows
+    // and the layer's reading of its DestroyNotify fail on it: the event is
+    // ahead of their errors in the stream, but not yet handled. Such an
+    // error says the window is gone as surely as the event does.
+    const bool noSuchWindow = error->error_code == badWindow || error->error_code == badDrawable;
+    if (noSuchWindow && listed(ownWindows, error->resourceid)) {
+        noteXWindowGone(error->resourceid);
+    }
     if (!isGone(error->resourceid)) {
         std::fprintf(stderr, "(X error %d, request %d.%d, resource 0x%lx)\n", int(error->error_code),
                      int(error->request_code), int(error->minor_code), error->resourceid);
@@ -90,6 +107,12 @@ void destroyGoneSdlWindow(SDL_Window* window) {
     SDL_DestroyWindow(window);
     if (display && xlib()) {
         xlib()->sync(display, False);
+    }
+}
+
+void noteOwnXWindow(unsigned long xWindow) {
+    if (xWindow != 0 && !listed(ownWindows, xWindow)) {
+        ownWindows.push_back(xWindow);
     }
 }
 

@@ -19,7 +19,10 @@ unsigned long destroyedXWindow(const SDL_Event& event);
 unsigned long xWindowOf(SDL_Window* window);
 
 // Errors on a window that is gone are expected while the layer lets go of
-// it; they are not reported.
+// it; they are not reported. One of the layer's own windows counts as gone
+// from the first error saying it does not exist, which can come before its
+// DestroyNotify is handled.
+void noteOwnXWindow(unsigned long xWindow);
 void noteXWindowGone(unsigned long xWindow);
 
 // SDL_DestroyWindow for a window whose X window is gone, waiting for the

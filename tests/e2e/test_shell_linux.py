@@ -3,6 +3,7 @@ Escape and the close box, no display at all, and the full-screen switch with
 and without a display mode to switch to."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -60,6 +61,8 @@ class WindowedRun(unittest.TestCase):
                 display.run("xdotool", "windowclose", str(window))
                 self.assertEqual(run.wait(), 0, run.stderr())
                 self.assertNotIn("X Error of failed request", run.stderr())
+                # The requests that fail on the gone window are expected.
+                self.assertNotIn("(X error", run.stderr())
                 self.assertNotIn("Assertion", run.stderr())
 
     def test_without_a_usable_gl_driver_the_rendering_context_box_ends_it_with_one(self):
@@ -77,6 +80,119 @@ class WindowedRun(unittest.TestCase):
                     self.assertNotIn("X Error of failed request", run.stderr())
         finally:
             os.rmdir(no_drivers)
+
+
+def run_to_escape(test, display, run):
+    """The program is not held: its window draws, and Escape ends it."""
+    window = display.wait_for_window(WINDOW_NAME, program=run)
+    display.press("Escape", window, program=run)
+    test.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+
+
+def leftovers(run):
+    """Files in the working folder besides the ones a run has."""
+    return sorted(set(os.listdir(run.work_dir)) - {"data", "programs", "extension.txt"})
+
+
+class ReportFile(unittest.TestCase):
+    """Whatever extension.txt is when the program starts, the program is not
+    held by it and writes through no link: the report takes its place, or,
+    where nothing can take it, is not written."""
+
+    def test_what_is_at_the_report_path(self):
+        outside = tempfile.mkdtemp(prefix="velmora-outside-")
+        try:
+            kept = os.path.join(outside, "kept.txt")
+            absent = os.path.join(outside, "absent.txt")
+
+            def fifo(run):
+                os.mkfifo(run.path("extension.txt"))
+
+            def dangling(run):
+                os.symlink(absent, run.path("extension.txt"))
+
+            def outside_file(run):
+                with open(kept, "w") as f:
+                    f.write("not the report")
+                os.symlink(kept, run.path("extension.txt"))
+
+            def folder(run):
+                os.mkdir(run.path("extension.txt"))
+
+            def device(run):
+                os.symlink("/dev/null", run.path("extension.txt"))
+
+            # (what is there, replaced by the report)
+            cases = [(fifo, True), (dangling, True), (outside_file, True), (folder, False),
+                     (device, True)]
+            for prepare, replaced in cases:
+                if os.path.lexists(absent):
+                    os.remove(absent)
+                with self.subTest(case=prepare.__name__), Display(640, 480) as display, \
+                        Program(display, "phongdemo", prepare=prepare) as run:
+                    run_to_escape(self, display, run)
+                    report = run.path("extension.txt")
+                    if replaced:
+                        self.assertFalse(os.path.islink(report))
+                        with open(report, "rb") as f:
+                            self.assertIn(b"GL_ARB_vertex_program", f.read())
+                    else:
+                        self.assertTrue(os.path.isdir(report))
+                        self.assertEqual(os.listdir(report), [])
+                    self.assertEqual(leftovers(run), [])
+                    self.assertFalse(os.path.lexists(absent))
+                    if prepare is outside_file:
+                        with open(kept) as f:
+                            self.assertEqual(f.read(), "not the report")
+        finally:
+            shutil.rmtree(outside, True)
+
+
+def data_without(name, replacement=None):
+    """A prepare step: the run's data/ as links to the real files, with name
+    left out, or written as the bytes replacement."""
+
+    def prepare(run):
+        real = os.path.realpath(run.path("data"))
+        os.remove(run.path("data"))
+        os.mkdir(run.path("data"))
+        for entry in os.listdir(real):
+            if entry != name:
+                os.symlink(os.path.join(real, entry), os.path.join(run.path("data"), entry))
+        if replacement is not None:
+            with open(os.path.join(run.path("data"), name), "wb") as f:
+                f.write(replacement)
+
+    return prepare
+
+
+class ClosedStandardStreams(unittest.TestCase):
+    """Started with standard streams closed, the boxes still appear and the
+    program goes on (or ends) as with them open."""
+
+    STREAMS = [(0,), (1,), (2,), (0, 1, 2)]
+
+    def test_a_missing_picture_box_and_the_program_goes_on(self):
+        picture = harness.KEY_PICTURES["phongdemo"]
+        for streams in self.STREAMS:
+            with self.subTest(closed=streams), Display(640, 480) as display, \
+                    Program(display, "phongdemo", prepare=data_without(picture),
+                            extra_env={"VELMORA_MESSAGE_BOXES": "stderr"},
+                            close_streams=streams) as run:
+                run_to_escape(self, display, run)
+                if 2 not in streams:
+                    self.assertIn("[Error] Failed to open DIB file ./data/%s." % picture,
+                                  run.stderr())
+
+    def test_the_damaged_mesh_box_ends_it_with_one(self):
+        for streams in self.STREAMS:
+            with self.subTest(closed=streams), Display(640, 480) as display, \
+                    Program(display, "phongdemo", prepare=data_without("tric.cnd", b"\x01\x00"),
+                            extra_env={"VELMORA_MESSAGE_BOXES": "stderr"},
+                            close_streams=streams) as run:
+                self.assertEqual(run.wait(), 1, run.stderr())
+                if 2 not in streams:
+                    self.assertIn("[[error]] mesh file ./data/tric.cnd is damaged", run.stderr())
 
 
 class FullScreenSwitch(unittest.TestCase):

@@ -111,6 +111,29 @@ class ProgramsWriteTheReport(unittest.TestCase):
         else:
             self.assertNotIn("WGL_", text)
 
+    def test_a_report_already_there_is_replaced_and_nothing_else_left(self):
+        # The report is written beside itself and renamed over the old one,
+        # which on Windows takes a rename that replaces.
+        def stale_report(run):
+            with open(run.path("extension.txt"), "wb") as f:
+                f.write(b"stale report")
+
+        for windows in (False, True):
+            with self.subTest(windows=windows), harness.Display() as display, \
+                    harness.Program(display, "phongdemo", windows=windows,
+                                    prepare=stale_report) as program:
+                path = program.path("extension.txt")
+                deadline = time.time() + 60
+                while time.time() < deadline and read_bytes(path) == b"stale report" \
+                        and not program.exited():
+                    time.sleep(0.2)
+                window = display.wait_for_window(harness.WINDOW_NAME, program=program)
+                display.press("Escape", window, program=program)
+                self.assertEqual(program.wait(60), harness.ESCAPE_EXIT_CODE, program.stderr())
+                self.assertIn(b"GL_ARB_vertex_program", read_bytes(path))
+                self.assertEqual(sorted(os.listdir(program.work_dir)),
+                                 ["data", "extension.txt", "programs"])
+
     def test_linux_programs(self):
         for name in harness.PROGRAMS:
             with self.subTest(name):

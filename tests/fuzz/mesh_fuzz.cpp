@@ -1,7 +1,8 @@
 // The mesh file parsers on arbitrary bytes: the first byte picks the format
 // (and, for a strip, the vertex count it is checked against). Whatever is
 // accepted is prepared as the loader would, so its indices are exercised, and
-// what the loader then lets through must be finite everywhere.
+// what the loader then lets through must be finite everywhere, its normals
+// of unit length or zero.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,5 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) __builtin_trap();
     for (float f : m.texCoords)
         if (!std::isfinite(f)) __builtin_trap();
+    // A mesh that passes has unit normals, or zero ones where the sum was zero.
+    for (const Vector3& n : m.normals) {
+        const float d = dot(n, n);
+        if (d != 0.0f && std::fabs(d - 1.0f) > 1e-5f) __builtin_trap();
+    }
     return 0;
 }

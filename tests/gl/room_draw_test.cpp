@@ -1,11 +1,58 @@
 // The room as OpenGL receives it: the number of tiles, chosen corners with
-// their texture coordinate, tangent, binormal and normal, on a real context.
+// their texture coordinate, tangent, binormal and normal, and the flush that
+// follows the batch, on a real context.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "framework/geometry/room.h"
 #include "gl/attribute_capture.h"
+
+// glBegin, glEnd and glFlush as this program calls them: defined here, they
+// take the place of the driver's for every caller linked into the tests, log
+// themselves while a test asks, and hand on to the driver's own.
+namespace {
+bool logGlCalls = false;
+std::vector<std::string> glCallLog;
+
+template <typename Function>
+Function driversOwn(const char* name) {
+    static_assert(sizeof(Function) == sizeof(void*), "a function pointer");
+    void* address = dlsym(RTLD_NEXT, name);
+    if (address == nullptr) std::abort();
+    Function function;
+    std::memcpy(&function, &address, sizeof function);
+    return function;
+}
+
+void logCall(const char* name) {
+    if (logGlCalls) glCallLog.push_back(name);
+}
+}  // namespace
+
+extern "C" void glBegin(GLenum mode) {
+    static const auto real = driversOwn<void (*)(GLenum)>("glBegin");
+    logCall("glBegin");
+    real(mode);
+}
+
+extern "C" void glEnd() {
+    static const auto real = driversOwn<void (*)()>("glEnd");
+    logCall("glEnd");
+    real();
+}
+
+extern "C" void glFlush() {
+    static const auto real = driversOwn<void (*)()>("glFlush");
+    logCall("glFlush");
+    real();
+}
 
 namespace {
 
@@ -143,6 +190,32 @@ TEST_F(RoomDraw, SendsEveryVertexExactlyAndInOrder) {
         EXPECT_EQ(outOfOrder, 0);
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(wound, 0) << "polygons wound against the floor";
+    }
+}
+
+// The room's batch goes to the driver as soon as it is complete: one flush,
+// after glEnd (inside the batch a flush is an error and does nothing).
+// Without the comparison's switch there is none.
+TEST_F(RoomDraw, FlushesOnceRightAfterItsBatch) {
+    struct Case {
+        bool flush;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true, {"glBegin", "glEnd", "glFlush"}},
+        {false, {"glBegin", "glEnd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flush ? "flushAfterRoom" : "no flushAfterRoom");
+        while (glGetError() != GL_NO_ERROR) continue;
+        flushAfterRoom = c.flush;
+        glCallLog.clear();
+        logGlCalls = true;
+        drawRoom();
+        logGlCalls = false;
+        flushAfterRoom = true;
+        EXPECT_EQ(glCallLog, c.calls);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }
 

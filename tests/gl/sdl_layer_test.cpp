@@ -3,14 +3,45 @@
 // become current only when asked.
 #include <gtest/gtest.h>
 
+#include <SDL_syswm.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/gl/gl_api.h"
+#include "platform/sdl/sdl_layer.h"
 #include "support/gl_context.h"
 #include "support/message_recorder.h"
 
 namespace {
+
+// Xlib, loaded as the layer loads it, for a test to make X errors of its own
+// and to play another client.
+struct XCalls {
+    Display* (*openDisplay)(const char*);
+    int (*closeDisplay)(Display*);
+    int (*destroyWindow)(Display*, Window);
+    int (*mapWindow)(Display*, Window);
+    int (*sync)(Display*, Bool);
+};
+
+const XCalls* xCalls() {
+    static XCalls calls = {};
+    static bool loaded = [] {
+        void* library = SDL_LoadObject("libX11.so.6");
+        if (!library) return false;
+        auto load = [library](auto& slot, const char* name) {
+            void* address = SDL_LoadFunction(library, name);
+            std::memcpy(&slot, &address, sizeof address);
+            return address != nullptr;
+        };
+        return load(calls.openDisplay, "XOpenDisplay") && load(calls.closeDisplay, "XCloseDisplay") &&
+               load(calls.destroyWindow, "XDestroyWindow") && load(calls.mapWindow, "XMapWindow") &&
+               load(calls.sync, "XSync");
+    }();
+    return loaded ? &calls : nullptr;
+}
 
 const char* const className = "SdlLayerTestClass";
 
@@ -82,6 +113,53 @@ TEST_F(SdlLayerWindow, DestroyedWindowIsGoneForGood) {
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, window, 0, 0, PM_REMOVE));
     window = nullptr;
+}
+
+// X errors go to standard error, except those on a window of the layer's
+// that another client destroyed: requests still made on it before its
+// DestroyNotify is handled fail, and that is expected.
+TEST_F(SdlLayerWindow, XErrorsAreToldExceptOnAWindowAnotherClientDestroyed) {
+    const XCalls* x = xCalls();
+    ASSERT_NE(x, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdlWindow, &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* display = info.info.x11.display;
+    const Window own = info.info.x11.window;
+
+    // MapWindow (request 8) of None: BadWindow (3) on resource 0.
+    testing::internal::CaptureStderr();
+    x->mapWindow(display, 0);
+    x->sync(display, False);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "(X error 3, request 8.0, resource 0x0)\n");
+
+    Display* other = x->openDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    x->destroyWindow(other, own);
+    x->sync(other, False);
+    testing::internal::CaptureStderr();
+    x->mapWindow(display, own);
+    x->sync(display, False);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // Once the layer reads the event the window closes as by its close box
+    // (whose default handling destroys it), and letting go of it brings no
+    // error either.
+    testing::internal::CaptureStderr();
+    seen.clear();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);
+    }
+    const bool destroyedAgain = DestroyWindow(window);
+    window = nullptr;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(destroyedAgain);
+    std::vector<UINT> messages;
+    for (const SeenMessage& m : seen) messages.push_back(m.message);
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+    x->closeDisplay(other);
 }
 
 TEST_F(SdlLayerWindow, DefaultHandlingClosesOnAltF4Only) {

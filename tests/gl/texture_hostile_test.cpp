@@ -19,6 +19,7 @@
 #include "framework/resources/dib_image.h"
 #include "support/hostile_files.h"
 #include "support/scratch_folder.h"
+#include "unit/dib_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +134,50 @@ TEST_F(HostilePictures, ClaimedSizesEndInTheBoxOrAnUploadTheDriverTakes) {
         SCOPED_TRACE(c.what);
         const std::string path = scratch.file("claimed.bmp");
         ASSERT_TRUE(hostile::writeBytes(path, hostile::rlePicture(c.width, c.height)));
+        const Outcome o = load(path);
+        if (c.box.empty()) {
+            expectUpload(o, c.levelWidth, c.levelHeight);
+        } else {
+            expectBox(o, c.box);
+        }
+    }
+}
+
+// An uncompressed picture holds every pixel in its file, so its size is
+// bounded by the file alone: larger than any run-length claim we take, it
+// loads wherever each side is within the driver's.
+TEST_F(HostilePictures, UncompressedPicturesLoadAtAnySizeTheirFileHolds) {
+    ASSERT_GE(largestSide(), 5000);
+    const std::string conversionError = "[Error] Image file conversion error.\n";
+    const std::string outOfMemory = "[Error] Out of memory.\n";
+    struct Case {
+        const char* what;
+        int32_t width;
+        int32_t height;
+        uint64_t heldRows;  // rows of pixels the file holds
+        std::string box;    // "" when uploaded
+        GLint levelWidth;
+        GLint levelHeight;
+    };
+    const Case cases[] = {
+        // GLU rounds each side to the nearest power of two: 5000 down, 4000 up.
+        {"5000 x 4000", 5000, 4000, 4000, "", 4096, 4096},
+        // Claims the file does not hold: damaged within the bound that
+        // run-length claims meet, too large to hold past it.
+        {"4096 x 4096 short of its last row", 4096, 4096, 4095, conversionError, 0, 0},
+        {"5000 x 4000 short of its last row", 5000, 4000, 3999, outOfMemory, 0, 0},
+        {"100,000 x 100,000 with one row", 100000, 100000, 1, outOfMemory, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpFixture f;
+        f.width = c.width;
+        f.height = c.height;
+        f.bitCount = 1;
+        f.palette = {0x000000, 0xFFFFFF};
+        f.pixels.assign(size_t((uint64_t(c.width) + 31) / 32 * 4 * c.heldRows), 0);
+        const std::string path = scratch.file("uncompressed.bmp");
+        ASSERT_TRUE(hostile::writeBytes(path, buildBmp(f)));
         const Outcome o = load(path);
         if (c.box.empty()) {
             expectUpload(o, c.levelWidth, c.levelHeight);

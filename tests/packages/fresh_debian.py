@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Installs the .deb into a fresh, minimal Debian 12 (mmdebstrap's apt
-variant, from this machine's own apt sources) with apt-get, and starts
-phongdemo there by name from an empty folder on a virtual display: the
-package's Depends line must bring everything the program needs. It downloads
-a base system, so it is run by hand, not by scripts/test.sh. Needs root.
+"""Starts phongdemo in a fresh, minimal Debian 12 (mmdebstrap's apt variant,
+from this machine's own apt sources) on a virtual display, and checks that
+Escape ends it with its key code. Needs root and Debian's mirrors.
 
     fresh_debian.py [PACKAGE_DIR]
+        Installs the .deb with apt-get and starts phongdemo by name from an
+        empty folder: the package's Depends line must bring everything the
+        program needs. Run by hand.
+
+    fresh_debian.py --plain-build [SOURCE_DIR]
+        Installs only a compiler, CMake, SDL2, GL, GLU and Mesa's drivers,
+        builds the source tree's files (those git knows) with a plain
+        `cmake -S . -B build && cmake --build build`, and starts the
+        phongdemo it built from its runnable folder. Prints the lines in
+        which the configuration says what it leaves out. scripts/test.sh
+        runs this one.
 """
 
 import glob
@@ -16,39 +25,53 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from harness import WINDOW_NAME, Display  # noqa: E402
 
 ESCAPE_EXIT_CODE = 27
 SOURCES = "/etc/apt/sources.list.d/debian.sources"
+# What the plain build may count on, and what running the program needs
+# besides (the display and the key presses come from this machine).
+PLAIN_BUILD_PACKAGES = ["build-essential", "cmake", "libsdl2-dev", "libgl-dev", "libglu1-mesa-dev"]
+RUN_PACKAGES = ["libgl1-mesa-dri"]
+# Lines of the log worth showing on success.
+SHOWN_PREFIXES = ("fresh-debian:", "-- Not building", "E:", "CMake Warning")
+# What the plain build must leave out in that root: the packages named by its
+# "Not building" lines.
+LEFT_OUT = {"libgtest-dev", "python3-pil", "libfreetype-dev", "libmeshoptimizer-dev",
+            "libbenchmark-dev", "libstb-dev"}
+# Each part asked for by name there must stop the configuration and name a
+# package the root lacks.
+ASKED_FOR = {"VELMORA_BUILD_TESTS": "libgtest-dev", "VELMORA_BUILD_TOOLS": "libfreetype-dev",
+             "VELMORA_BUILD_BENCH": "libbenchmark-dev"}
 
 
-def main():
-    package_dir = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "packages"))
-    debs = glob.glob(os.path.join(package_dir, "velmora_*_amd64.deb"))
-    if len(debs) != 1:
-        print("fresh-debian: expected one velmora_*_amd64.deb in %s, found %r" % (package_dir, debs))
-        return 2
-    deb = os.path.basename(debs[0])
-    with Display() as display, tempfile.TemporaryFile(mode="w+") as log:
-        # The program runs inside the last hook, on the display's abstract
-        # socket (a chroot shares the network namespace), until Escape here.
-        run = ("mkdir -p /root/empty && cd /root/empty && exec env -i DISPLAY=%s HOME=/root "
-               "PATH=/usr/bin:/bin phongdemo" % display.name)
-        hooks = [
-            "copy-in %s /tmp" % shlex.quote(debs[0]),
-            'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/%s'
-            % shlex.quote(deb),
-            'chroot "$1" sh -c %s; code=$?; echo "fresh-debian: phongdemo ended with $code"; '
-            'test "$code" -eq %d' % (shlex.quote(run), ESCAPE_EXIT_CODE),
-        ]
-        command = ["mmdebstrap", "--variant=apt", "--mode=root"]
-        for hook in hooks:
-            command += ["--customize-hook=" + hook]
-        # A tarball sent to /dev/null: mmdebstrap removes the tree it built.
-        command += ["bookworm", "/dev/null", SOURCES]
-        print("fresh-debian: $ " + " ".join(shlex.quote(a) for a in command), flush=True)
+def apt_install(packages):
+    return ('chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q '
+            "--no-install-recommends " + " ".join(shlex.quote(p) for p in packages))
+
+
+def run_phongdemo(display, folder, command):
+    """The last hook: the program runs inside it, on the display's abstract
+    socket (a chroot shares the network namespace), until Escape here."""
+    run = ("mkdir -p %s && cd %s && exec env -i DISPLAY=%s HOME=/root PATH=/usr/bin:/bin %s"
+           % (folder, folder, display.name, command))
+    return ('chroot "$1" sh -c %s; code=$?; echo "fresh-debian: phongdemo ended with $code"; '
+            'test "$code" -eq %d' % (shlex.quote(run), ESCAPE_EXIT_CODE))
+
+
+def fresh_debian(display, hooks):
+    """Builds the root with the hooks while pressing Escape in every window
+    of the demo that appears. Returns mmdebstrap's exit code, whether a
+    window was seen, and the log's lines."""
+    command = ["mmdebstrap", "--variant=apt", "--mode=root"]
+    for hook in hooks:
+        command += ["--customize-hook=" + hook]
+    # A tarball sent to /dev/null: mmdebstrap removes the tree it built.
+    command += ["bookworm", "/dev/null", SOURCES]
+    print("fresh-debian: $ " + " ".join(shlex.quote(a) for a in command), flush=True)
+    with tempfile.TemporaryFile(mode="w+") as log:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, text=True)
         pressed = False
@@ -65,17 +88,108 @@ def main():
             process.kill()
         code = process.wait()
         log.seek(0)
-        lines = log.read().splitlines()
-        for line in lines:
-            if line.startswith("fresh-debian:") or "apt-get" in line or line.startswith("E:"):
-                print(line)
-        if code != 0 or not pressed:
-            print("\n".join(lines[-30:]))
-            print("fresh-debian: FAIL (mmdebstrap exit %d, window %s)"
-                  % (code, "seen" if pressed else "never seen"))
-            return 1
-    print("fresh-debian: ok, %s installs on a fresh Debian 12 and phongdemo ends with %d on Escape"
-          % (deb, ESCAPE_EXIT_CODE))
+        return code, pressed, log.read().splitlines()
+
+
+def deb_hooks(display, package_dir):
+    debs = glob.glob(os.path.join(package_dir, "velmora_*_amd64.deb"))
+    if len(debs) != 1:
+        raise SystemExit("fresh-debian: expected one velmora_*_amd64.deb in %s, found %r"
+                         % (package_dir, debs))
+    deb = os.path.basename(debs[0])
+    hooks = [
+        "copy-in %s /tmp" % shlex.quote(debs[0]),
+        'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/%s'
+        % shlex.quote(deb),
+        run_phongdemo(display, "/root/empty", "phongdemo"),
+    ]
+    return hooks, "%s installs on a fresh Debian 12" % deb
+
+
+def plain_build_hooks(display, source_dir, archive):
+    # The files git knows, as they are in the working tree: no build trees.
+    files = subprocess.run(["git", "-C", source_dir, "ls-files", "-z"], check=True,
+                           capture_output=True).stdout
+    subprocess.run(["tar", "-C", source_dir, "--null", "-T", "-", "-cf", archive],
+                   input=files, check=True)
+    jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
+    build = ("mkdir /root/src && tar -C /root/src -xf /tmp/source.tar && cd /root/src && "
+             "cmake -S . -B build && CMAKE_BUILD_PARALLEL_LEVEL=%s cmake --build build"
+             % shlex.quote(jobs))
+    # The packages' and the build's share of the run's time, for the log.
+    timed = 'start=$(date +%s); {}; code=$?; echo "fresh-debian: {} ended with $code after $(($(date +%s) - start)) s"'
+
+    # Each part asked for alone, the others off; the configuration's error
+    # goes to the log, made one line again (CMake wraps it).
+    off = " ".join("-D%s=OFF" % option for option in sorted(ASKED_FOR))
+    asked = ("cd /root/src && for option in %s; do "
+             "cmake -S . -B /tmp/asked %s -D$option=ON >/tmp/asked.log 2>&1; "
+             'echo "fresh-debian: $option=ON: the configuration ended with $?"; '
+             'tr -s " \\n" "  " </tmp/asked.log | grep -o "[A-Z_]* is ON, but[^.]*[.]" | '
+             'sed "s/^/fresh-debian:   /"; rm -rf /tmp/asked; done'
+             % (" ".join(sorted(ASKED_FOR)), off))
+    hooks = [
+        timed.format(apt_install(PLAIN_BUILD_PACKAGES + RUN_PACKAGES), "installing the packages")
+        + '; test "$code" -eq 0',
+        "upload %s /tmp/source.tar" % shlex.quote(archive),
+        timed.format('chroot "$1" sh -c %s' % shlex.quote(build), "the plain build")
+        + '; test "$code" -eq 0',
+        'chroot "$1" sh -c %s' % shlex.quote(asked),
+        run_phongdemo(display, "/root/src/build/run", "./phongdemo"),
+    ]
+    return hooks, "a plain build with only %s builds" % ", ".join(PLAIN_BUILD_PACKAGES)
+
+
+def plain_build_problems(lines):
+    """What the log shows wrong with the parts the plain build left out, and
+    with the configurations that asked for them."""
+    problems = []
+    left_out = set()
+    for line in lines:
+        if line.startswith("-- Not building"):
+            left_out.update(word for word in line.replace(",", " ").split()
+                            if word.startswith(("lib", "python3-")))
+    if left_out != LEFT_OUT:
+        problems.append("left out for %s, expected %s" % (sorted(left_out), sorted(LEFT_OUT)))
+    for option, package in sorted(ASKED_FOR.items()):
+        ended = "fresh-debian: %s=ON: the configuration ended with " % option
+        codes = [line[len(ended):] for line in lines if line.startswith(ended)]
+        said = [line for line in lines
+                if line.startswith("fresh-debian:   %s is ON, but" % option) and package in line]
+        if codes != ["1"] or len(said) != 1:
+            problems.append("%s=ON: configuration ended with %s, %d line naming %s"
+                            % (option, codes, len(said), package))
+    return problems
+
+
+def main():
+    args = sys.argv[1:]
+    plain_build = args[:1] == ["--plain-build"]
+    if plain_build:
+        args = args[1:]
+    default = os.path.join(HERE, "..", "..") if plain_build else \
+        os.path.join(HERE, "..", "..", "build", "packages")
+    folder = os.path.abspath(args[0] if args else default)
+    started = time.time()
+    with Display() as display, tempfile.TemporaryDirectory() as scratch:
+        if plain_build:
+            hooks, what = plain_build_hooks(display, folder, os.path.join(scratch, "source.tar"))
+        else:
+            hooks, what = deb_hooks(display, folder)
+        code, pressed, lines = fresh_debian(display, hooks)
+    for line in lines:
+        if line.startswith(SHOWN_PREFIXES) or "apt-get" in line:
+            print(line)
+    problems = plain_build_problems(lines) if plain_build else []
+    if code != 0 or not pressed or problems:
+        print("\n".join(lines[-30:]))
+        for problem in problems:
+            print("fresh-debian: " + problem)
+        print("fresh-debian: FAIL (mmdebstrap exit %d, window %s)"
+              % (code, "seen" if pressed else "never seen"))
+        return 1
+    print("fresh-debian: ok, %s and phongdemo ends with %d on Escape (%.0f s)"
+          % (what, ESCAPE_EXIT_CODE, time.time() - started))
     return 0
 
 

@@ -13,10 +13,11 @@ grow.
 
 The growth rule: the peak of the last third of the run is compared with the
 peak of the middle third (the driver's caches fill during the first). The
-largest single rise between two samples in the last third is forgiven: a
-driver cache that grows once by a step is no leak. What remains must stay
-within FLAT_SLOPE_KB_PER_MIN times the length of a third; steady growth, or
-a second step, exceeds it."""
+largest single rise between two samples in the last third is forgiven, up to
+FORGIVEN_STEP_KB: a driver cache that grows once by a step is no leak, but a
+step of hundreds of MB is more than any cache. What remains must stay within
+FLAT_SLOPE_KB_PER_MIN times the length of a third; steady growth, a second
+step, or one larger than the cap exceeds it."""
 
 import argparse
 import os
@@ -28,11 +29,15 @@ import harness  # noqa: E402
 from harness import ESCAPE_EXIT_CODE  # noqa: E402
 # Growth above this after warm-up is a leak, not noise (kB per minute).
 FLAT_SLOPE_KB_PER_MIN = 64.0
+# The most of one rise that is forgiven (kB). The driver cache steps seen
+# are under 1 MB.
+FORGIVEN_STEP_KB = 4096.0
 
 
 def judge_growth(samples):
     """The growth rule of the module's description over (seconds, kB)
-    samples: (growth kB past the forgiven step, allowed kB, step kB, leak)."""
+    samples: (growth kB past the forgiven step, allowed kB, forgiven kB,
+    leak)."""
     if len(samples) < 3:
         return 0.0, 0.0, 0.0, False
     start, end = samples[0][0], samples[-1][0]
@@ -50,9 +55,10 @@ def judge_growth(samples):
         if m > high:
             step = max(step, m - high)
             high = m
-    growth = max(0.0, high - peak_middle - step)
+    forgiven = min(step, FORGIVEN_STEP_KB)
+    growth = max(0.0, high - peak_middle - forgiven)
     allowed = FLAT_SLOPE_KB_PER_MIN * third / 60.0
-    return growth, allowed, step, growth > allowed
+    return growth, allowed, forgiven, growth > allowed
 
 
 def vm_rss_kb(pid):

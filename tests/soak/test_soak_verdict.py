@@ -48,6 +48,14 @@ class GrowthVerdict(unittest.TestCase):
         self.assertTrue(self.leak(curve(
             10, lambda t: BASE + (644 if t >= 422 else 0) + (644 if t >= 520 else 0))))
 
+    def test_one_step_is_forgiven_only_up_to_a_few_megabytes(self):
+        # A 10-minute run allows 213 kB past the forgiven step.
+        for step_kb, leak in ((3000, False), (4096, False), (4300, False),
+                              (5000, True), (50000, True), (200000, True)):
+            with self.subTest(step_kb=step_kb):
+                self.assertEqual(self.leak(curve(
+                    10, lambda t: BASE + (step_kb if t >= 500 else 0))), leak)
+
     def test_memory_given_back_is_no_leak(self):
         self.assertFalse(self.leak(curve(10, lambda t: BASE + (3000 if 250 <= t < 350 else 0))))
 

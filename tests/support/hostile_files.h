@@ -13,6 +13,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +80,8 @@ inline bool writePictureAtOffset(const std::string& path, uint32_t offset) {
 // A FIFO that, while it waits, writes bait (a file that would be accepted)
 // to any reader that opens it. A reader that opens a FIFO blocks until a
 // writer comes; here one comes, so a regression shows as the bait accepted
-// instead of as a hang.
+// instead of as a hang. A reader that opens it without waiting and closes it
+// unread leaves the bait in the pipe: only bait read out counts as taken.
 class BaitedFifo {
 public:
     BaitedFifo(const std::string& path, std::vector<unsigned char> bait)
@@ -96,6 +101,11 @@ public:
 
 private:
     void offerBait() {
+        // A reader that closed before the bait went in is no reason to die.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         while (!stop_) {
             // Without a reader this fails with ENXIO at once.
             const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
@@ -108,12 +118,25 @@ private:
                     if (n <= 0) break;
                     done += size_t(n);
                 }
+                taken_ = done == bait_.size() && drained(fd);
                 close(fd);
-                taken_ = true;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+    }
+
+    // True once the pipe is empty; false once no reader is left with bytes
+    // still in it.
+    bool drained(int fd) const {
+        while (!stop_) {
+            int pending = 0;
+            if (ioctl(fd, FIONREAD, &pending) != 0) return false;
+            if (pending == 0) return true;
+            pollfd gone = {fd, 0, 0};
+            if (poll(&gone, 1, 5) > 0 && (gone.revents & POLLERR)) return false;
+        }
+        return false;
     }
 
     std::string path_;

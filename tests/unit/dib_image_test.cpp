@@ -465,6 +465,70 @@ TEST(DibDecode, AbsurdSizesAreOutOfMemory) {
     }
 }
 
+// Larger than any size a file does not vouch for, but every pixel is in the
+// file: bounded by the file alone, it decodes.
+TEST(DibDecode, UncompressedPicturesOfAnySizeTheFileHoldsDecode) {
+    BmpFixture f;
+    f.width = 5000;
+    f.height = 4000;
+    f.bitCount = 1;
+    f.palette = {0x000000, 0x102030};
+    const size_t stride = (5000 + 31) / 32 * 4;
+    f.pixels.assign(stride * 4000, 0);
+    f.pixels[0] = 0x80;                    // bottom row, x = 0
+    f.pixels[stride * 3999 + 624] = 0x08;  // top row, x = 4996
+    const Decoded d = decode(f);
+    ASSERT_EQ(d.status, DibStatus::ok);
+    EXPECT_EQ(d.width, 5000);
+    EXPECT_EQ(d.height, 4000);
+    auto pixel = [&](size_t row, size_t x) {
+        const size_t at = (row * 5000 + x) * 3;
+        return std::vector<unsigned char>(d.rgb.begin() + at, d.rgb.begin() + at + 3);
+    };
+    const std::vector<unsigned char> colour = {0x10, 0x20, 0x30};
+    const std::vector<unsigned char> black = {0, 0, 0};
+    EXPECT_EQ(pixel(0, 0), colour);
+    EXPECT_EQ(pixel(0, 1), black);
+    EXPECT_EQ(pixel(3999, 4996), colour);
+    EXPECT_EQ(pixel(3999, 4995), black);
+
+    // One pixel byte short (the last row's 3 bytes of padding are not
+    // needed), the same claim is one the file does not vouch for.
+    std::vector<unsigned char> bytes = buildBmp(f);
+    bytes.resize(bytes.size() - 4);
+    EXPECT_EQ(decode(bytes).status, DibStatus::outOfMemory);
+}
+
+// Where a claim the file does not hold stops being a damaged picture and
+// becomes one too large to hold; run-length pictures meet the same bound.
+TEST(DibDecode, ClaimsTheFileDoesNotHoldMeetTheBoundAt4096By4096) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        uint32_t compression;
+        DibStatus status;
+    };
+    const Case cases[] = {
+        {4096, 4096, 0, DibStatus::conversionError},
+        {4097, 4096, 0, DibStatus::outOfMemory},
+        {4096, 4097, 0, DibStatus::outOfMemory},
+        {4096, 4096, 1, DibStatus::ok},
+        {4097, 4096, 1, DibStatus::outOfMemory},
+        {4096, -4097, 1, DibStatus::outOfMemory},
+    };
+    for (const Case& c : cases) {
+        BmpFixture f;
+        f.width = c.width;
+        f.height = c.height;
+        f.compression = c.compression;
+        f.bitCount = 8;
+        f.colorsUsed = 2;
+        f.palette = {0x000000, 0xFFFFFF};
+        f.pixels = {0, 1};  // one row of the uncompressed claim; an end of bitmap for RLE
+        EXPECT_EQ(decode(f).status, c.status) << c.width << " x " << c.height << ", compression " << c.compression;
+    }
+}
+
 TEST(DibMessages, TextsForEachFailure) {
     struct Case {
         DibStatus status;

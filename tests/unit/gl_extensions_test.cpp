@@ -282,6 +282,118 @@ TEST(ExtensionDetection, EverythingListedFetchesInTableOrder) {
     EXPECT_EQ(record.maxTextureUnits, 4);
 }
 
+// The twenty tests written out by hand, not generated from the table the
+// code is built from, so that a changed text, flag or fetch order there
+// shows here.
+struct WrittenRow {
+    bool wgl;                // searched in the WGL string
+    const char* text;
+    const char* secondText;  // or null
+    const char* flag;        // null: the combiner test, which reads the unit count
+    std::vector<std::string> entries;
+};
+
+const std::vector<WrittenRow>& writtenTests() {
+    static const std::vector<WrittenRow> rows = {
+        {false, "GL_NV_vertex_array_range", nullptr, "hasNVVertexArrayRange",
+         {"glFlushVertexArrayRangeNV", "glVertexArrayRangeNV", "wglAllocateMemoryNV", "wglFreeMemoryNV"}},
+        {false, "GL_ARB_texture_compression", "GL_EXT_texture_compression_s3tc", "hasS3TCTextureCompression",
+         {"glCompressedTexImage2DARB"}},
+        {false, "GL_EXT_compiled_vertex_array", nullptr, "hasEXTCompiledVertexArray",
+         {"glLockArraysEXT", "glUnlockArraysEXT"}},
+        {false, "GL_EXT_multi_draw_arrays", nullptr, "hasEXTMultiDrawArrays",
+         {"glMultiDrawArraysEXT", "glMultiDrawElementsEXT"}},
+        {false, "GL_EXT_point_parameters", nullptr, "hasEXTPointParameters",
+         {"glPointParameterfEXT", "glPointParameterfvEXT"}},
+        {false, "GL_NV_occlusion_query", nullptr, "hasNVOcclusionQuery",
+         {"glBeginOcclusionQueryNV", "glEndOcclusionQueryNV", "glGetOcclusionQueryuivNV",
+          "glGenOcclusionQueriesNV"}},
+        {false, "GL_ARB_multitexture", "GL_EXT_texture_env_combine", nullptr,
+         {"glMultiTexCoord1fARB", "glMultiTexCoord2fARB", "glMultiTexCoord3fARB", "glMultiTexCoord4fARB",
+          "glActiveTextureARB", "glClientActiveTextureARB"}},
+        {false, "GL_NV_vertex_program", nullptr, "hasNVVertexProgram",
+         {"glBindProgramNV", "glDeleteProgramsNV", "glExecuteProgramNV", "glGenProgramsNV",
+          "glAreProgramsResidentNV", "glRequestResidentProgramsNV", "glGetProgramParameterfvNV",
+          "glGetProgramParameterdvNV", "glGetProgramivNV", "glGetProgramStringNV", "glGetTrackMatrixivNV",
+          "glGetVertexAttribdvNV", "glGetVertexAttribfvNV", "glGetVertexAttribivNV",
+          "glGetVertexAttribPointervNV", "glIsProgramNV", "glLoadProgramNV", "glProgramParameter4fNV",
+          "glProgramParameter4dNV", "glProgramParameter4dvNV", "glProgramParameter4fvNV",
+          "glProgramParameters4dvNV", "glProgramParameters4fvNV", "glTrackMatrixNV"}},
+        {false, "GL_ATI_vertex_array_object", nullptr, "hasATIVertexArrayObject",
+         {"glNewObjectBufferATI", "glIsObjectBufferATI", "glUpdateObjectBufferATI", "glGetObjectBufferfvATI",
+          "glGetObjectBufferivATI", "glFreeObjectBufferATI", "glArrayObjectATI", "glGetArrayObjectfvATI",
+          "glGetArrayObjectivATI", "glVariantArrayObjectATI", "glGetVariantArrayObjectfvATI",
+          "glGetVariantArrayObjectivATI"}},
+        {false, "GL_ATI_element_array", nullptr, "hasATIElementArray",
+         {"glElementPointerATI", "glDrawElementArrayATI", "glDrawRangeElementArrayATI"}},
+        {false, "GL_ARB_vertex_program", nullptr, "hasARBVertexProgram",
+         {"glGenProgramsARB", "glDeleteProgramsARB", "glBindProgramARB", "glProgramStringARB",
+          "glProgramEnvParameter4fARB"}},
+        {false, "GL_ARB_fragment_program", nullptr, "hasARBFragmentProgram", {}},
+        {false, "GL_EXT_blend_minmax", nullptr, "hasEXTBlendMinmax", {"glBlendEquationEXT"}},
+        {true, "WGL_ARB_pbuffer", nullptr, "hasWGLARBPbuffer",
+         {"wglCreatePbufferARB", "wglGetPbufferDCARB", "wglReleasePbufferDCARB", "wglDestroyPbufferARB",
+          "wglQueryPbufferARB"}},
+        {true, "WGL_ARB_pixel_format", nullptr, "hasWGLARBPixelFormat",
+         {"wglGetPixelFormatAttribivARB", "wglGetPixelFormatAttribfvARB", "wglChoosePixelFormatARB"}},
+        {true, "WGL_ARB_render_texture", nullptr, "hasWGLARBRenderTexture",
+         {"wglBindTexImageARB", "wglReleaseTexImageARB", "wglSetPbufferAttribARB"}},
+        {false, "GL_SGIS_generate_mipmap", nullptr, "hasSGISGenerateMipmap", {}},
+        {false, "GL_ATI_draw_buffers", nullptr, "hasATIDrawBuffers", {"glDrawBuffersATI"}},
+        {false, "GL_ARB_multitexture", nullptr, "hasARBMultitexture",
+         {"glMultiTexCoord2fvARB", "glMultiTexCoord3fvARB"}},
+        {false, "GL_EXT_texture_env_dot3", nullptr, "hasEXTTextureEnvDot3", {}},
+    };
+    return rows;
+}
+
+// Each written row's texts alone in their string, and then every text at
+// once: the flags set, the unit count, and the names asked of the driver,
+// in order, are what the written rows say (a row's texts can satisfy
+// another row too, as the combiner's do the multitexture test).
+TEST(ExtensionDetection, DetectionFollowsTheTwentyTestsWrittenOutHere) {
+    const std::vector<WrittenRow>& rows = writtenTests();
+    ASSERT_EQ(rows.size(), 20u);
+    auto holds = [](const std::string& string, const char* text) {
+        return string.find(text) != std::string::npos;
+    };
+    auto check = [&](const std::string& gl, const std::string& wgl) {
+        SCOPED_TRACE(gl + " | " + wgl);
+        std::vector<std::string> expectedFetches = {"glSecondaryColorPointerEXT", "glPointParameteriNV"};
+        std::set<std::string> expectedFlags;
+        bool unitsRead = false;
+        for (const WrittenRow& row : rows) {
+            const std::string& searched = row.wgl ? wgl : gl;
+            if (!holds(searched, row.text) || (row.secondText && !holds(searched, row.secondText))) continue;
+            expectedFetches.insert(expectedFetches.end(), row.entries.begin(), row.entries.end());
+            if (row.flag) {
+                expectedFlags.insert(row.flag);
+            } else {
+                unitsRead = true;
+            }
+        }
+        ScriptedDriver driver;
+        driver.maxUnits = 3;
+        GLExtensions record = {};
+        detectExtensions(record, gl.c_str(), wgl.c_str(), driver.interface());
+        EXPECT_EQ(driver.fetched, expectedFetches);
+        EXPECT_EQ(setFlags(record), expectedFlags);
+        EXPECT_EQ(record.maxTextureUnits, unitsRead ? 3 : 0);
+        for (const std::string& name : expectedFetches) {
+            ASSERT_TRUE(slots.count(name)) << name;
+            EXPECT_EQ(slots.at(name)(record), driver.answers.at(name)) << name;
+        }
+    };
+    std::string allGl;
+    std::string allWgl;
+    for (const WrittenRow& row : rows) {
+        std::string text = std::string("GL_EXT_abgr ") + row.text + " " + (row.secondText ? row.secondText : "");
+        check(row.wgl ? "GL_EXT_abgr" : text, row.wgl ? text : "");
+        (row.wgl ? allWgl : allGl) += text + " ";
+    }
+    check(allGl, allWgl);
+}
+
 TEST(ExtensionDetection, SearchIsBySubstringNotByWholeName) {
     struct Case {
         const char* gl;

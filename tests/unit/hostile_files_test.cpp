@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
+#include "framework/gl/extension_detection.h"
 #include "framework/resources/dib_image.h"
 #include "framework/resources/text_file.h"
 #include "support/hostile_files.h"
@@ -181,6 +183,97 @@ TEST_F(HostileFiles, AFolderOrFifoAsAProgramFileCannotBeRead) {
     EXPECT_FALSE(fifo.taken());
 }
 
+// What a file holds, or "(not a file)" for anything that is not one.
+std::string fileText(const std::string& file) {
+    struct stat status;
+    if (lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "(not a file)";
+    std::string text;
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+        char chunk[256];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                names.push_back(entry->d_name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// The report never waits on what is at its path, never writes through a
+// link, and leaves no file of its own behind.
+TEST_F(HostileFiles, WhateverIsAtTheReportPathIsReplacedNotWrittenThrough) {
+    const std::string report = path("extension.txt");
+    ScratchFolder outside;
+    ASSERT_FALSE(outside.path().empty());
+    const std::string kept = outside.file("kept.txt");
+    const std::string absent = outside.file("absent.txt");
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        bool written;              // the report took the path's place
+        std::string keptAfter;     // what kept.txt holds afterwards
+    };
+    const Case cases[] = {
+        {"nothing", [] { return true; }, true, "(not a file)"},
+        {"an older report", [&] { return hostile::writeBytes(report, {'o', 'l', 'd'}); }, true,
+         "(not a file)"},
+        {"a FIFO", [&] { return mkfifo(report.c_str(), 0644) == 0; }, true, "(not a file)"},
+        {"a dangling link", [&] { return symlink(absent.c_str(), report.c_str()) == 0; }, true,
+         "(not a file)"},
+        {"a link to a file elsewhere",
+         [&] { return hostile::writeBytes(kept, {'k', 'e', 'p', 't'}) && symlink(kept.c_str(), report.c_str()) == 0; },
+         true, "kept"},
+        {"a link to a device", [&] { return symlink("/dev/null", report.c_str()) == 0; }, true,
+         "(not a file)"},
+        {"a folder", [&] { return mkdir(report.c_str(), 0755) == 0; }, false, "(not a file)"},
+        // As when it was opened for writing in place: only root may.
+        {"a read-only report",
+         [&] { return hostile::writeBytes(report, {'o', 'l', 'd'}) && chmod(report.c_str(), 0444) == 0; },
+         root, "(not a file)"},
+    };
+    const char* const strings[] = {"Vendor", "1.1", nullptr, "GL_ARB_vertex_program"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(("rm -rf '" + report + "' '" + kept + "' '" + absent + "'").c_str()), 0);
+        ASSERT_TRUE(c.make());
+        struct stat before;
+        const bool existed = lstat(report.c_str(), &before) == 0;
+        // Holds a FIFO's other end open, so that a writer that opened it
+        // would write instead of waiting for ever.
+        const int fifoEnd = existed && S_ISFIFO(before.st_mode) ? open(report.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+
+        EXPECT_EQ(writeExtensionReport(report.c_str(), strings, 4), c.written);
+        if (c.written) {
+            EXPECT_EQ(fileText(report), "Vendor1.1GL_ARB_vertex_program");
+        } else {
+            struct stat after;
+            ASSERT_EQ(lstat(report.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        if (fifoEnd >= 0) {
+            char byte;
+            EXPECT_LE(read(fifoEnd, &byte, 1), 0) << "the report was written into the FIFO";
+            close(fifoEnd);
+        }
+        EXPECT_EQ(fileText(kept), c.keptAfter);
+        struct stat status;
+        EXPECT_NE(lstat(absent.c_str(), &status), 0) << "a dangling link's target was made";
+        EXPECT_EQ(folderEntries(scratch.path()), std::vector<std::string>{"extension.txt"});
+    }
+}
+
 // A well-formed tetrahedron and a strip over it.
 std::vector<unsigned char> goodCnd() {
     std::vector<unsigned char> b;
@@ -236,8 +329,8 @@ TEST_F(HostileFiles, MeshFilesGetTheDamagedMeshMessage) {
     const std::string strip = base + ".strip";
     const std::string unreadable = "cannot read mesh file " + strip + ".\nprogram will exit...";
     const std::string tooMany =
-        "mesh file " + cnd + " is damaged: it claims %u vertices and 0 triangles, more than the "
-        "1048576 and 2097152 a mesh may have.\nprogram will exit...";
+        "mesh file " + cnd + " is damaged: it claims %u vertices, more than the "
+        "1048576 a mesh may have.\nprogram will exit...";
     auto claims = [&tooMany](uint32_t vertices) {
         char text[512];
         std::snprintf(text, sizeof text, tooMany.c_str(), vertices);
@@ -260,18 +353,32 @@ TEST_F(HostileFiles, MeshFilesGetTheDamagedMeshMessage) {
         {"2^31 vertices over a sparse 24 GB file",
          [&] { return hostile::writeSparse(cnd, cndHeader(1u << 31, 0), 8 + 12 * (uint64_t(1) << 31)); },
          claims(1u << 31), false},
+        // A strip that does not open is no strip; drawing the separate
+        // triangles gives the same mesh.
         {"the strip is a folder",
-         [&] { return hostile::writeBytes(cnd, goodCnd()) && mkdir(strip.c_str(), 0755) == 0; }, unreadable,
-         false},
+         [&] { return hostile::writeBytes(cnd, goodCnd()) && mkdir(strip.c_str(), 0755) == 0; },
+         "(loaded, useStrips 0)", false},
         {"the strip is a link to itself",
          [&] { return hostile::writeBytes(cnd, goodCnd()) && symlink(strip.c_str(), strip.c_str()) == 0; },
-         unreadable, false},
+         "(loaded, useStrips 0)", false},
         {"the strip is there but not allowed",
          [&] {
              return hostile::writeBytes(cnd, goodCnd()) && hostile::writeBytes(strip, goodStrip()) &&
                     chmod(strip.c_str(), 0) == 0;
          },
-         unreadable, true},
+         "(loaded, useStrips 0)", true},
+        {"the strip is a device", [&] {
+             return hostile::writeBytes(cnd, goodCnd()) && symlink("/dev/zero", strip.c_str()) == 0;
+         },
+         "(loaded, useStrips 0)", false},
+        // One that opened and then fails or falls short is damage.
+        {"the strip opens but cannot be read",
+         [&] { return hostile::writeBytes(cnd, goodCnd()) && symlink("/proc/self/mem", strip.c_str()) == 0; },
+         unreadable, false},
+        {"the strip is 2 bytes long",
+         [&] { return hostile::writeBytes(cnd, goodCnd()) && hostile::writeBytes(strip, {4, 0}); },
+         "mesh file " + strip + " is damaged: it is 2 bytes long, too short for its 4-byte header.\n"
+         "program will exit...", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,24 +392,42 @@ TEST_F(HostileFiles, MeshFilesGetTheDamagedMeshMessage) {
     }
 }
 
-TEST_F(HostileFiles, AFifoInPlaceOfEitherMeshFileIsRefusedWithoutOpeningIt) {
+TEST_F(HostileFiles, AFifoInPlaceOfEitherMeshFileIsNeverReadFrom) {
     const std::string base = path("m");
-    for (const char* fifoName : {".cnd", ".strip"}) {
-        SCOPED_TRACE(fifoName);
+    struct Case {
+        const char* fifoName;
+        std::string message;
+    };
+    const Case cases[] = {
+        {".cnd", "cannot read mesh file " + base + ".cnd.\nprogram will exit..."},
+        {".strip", "(loaded, useStrips 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fifoName);
         ASSERT_EQ(std::system(("rm -rf '" + base + ".cnd' '" + base + ".strip'").c_str()), 0);
-        const bool cndIsFifo = std::string(fifoName) == ".cnd";
+        const bool cndIsFifo = std::string(c.fifoName) == ".cnd";
         if (!cndIsFifo) {
             ASSERT_TRUE(hostile::writeBytes(base + ".cnd", goodCnd()));
         }
-        hostile::BaitedFifo fifo(base + fifoName, cndIsFifo ? goodCnd() : goodStrip());
+        hostile::BaitedFifo fifo(base + c.fifoName, cndIsFifo ? goodCnd() : goodStrip());
         ASSERT_TRUE(fifo.made());
-        EXPECT_EQ(meshMessage(base), "cannot read mesh file " + base + fifoName + ".\nprogram will exit...");
+        EXPECT_EQ(meshMessage(base), c.message);
         EXPECT_FALSE(fifo.taken());
     }
 }
 
-// Within the bounds memory can still run short; that is told, not an abort.
-TEST_F(HostileFiles, AMeshThatCannotBeAllocatedIsTold) {
+int openDescriptors() {
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (readdir(folder) != nullptr) ++count;
+        closedir(folder);
+    }
+    return count;
+}
+
+// Within the bounds memory can still run short; that is told, not an abort,
+// and the file read so far is closed with it.
+TEST_F(HostileFiles, AMeshThatCannotBeAllocatedIsToldAndLeavesNoFileOpen) {
     if (!canLimitMemory) GTEST_SKIP() << "no memory limit can be set under the sanitizer";
     const std::string base = path("m");
     ASSERT_TRUE(hostile::writeSparse(base + ".cnd", cndHeader(kMaxMeshVertices, kMaxMeshTriangles),
@@ -320,10 +445,14 @@ TEST_F(HostileFiles, AMeshThatCannotBeAllocatedIsTold) {
             }
             const rlimit tight = {rlim_t(pages) * 4096 + (rlim_t(16) << 20), limit.rlim_max};
             setrlimit(RLIMIT_AS, &tight);
-            return meshMessage(base);
+            const int before = openDescriptors();
+            std::string messages;
+            for (int i = 0; i < 5; ++i) messages = meshMessage(base);
+            return messages + " (" + std::to_string(openDescriptors() - before) + " more open)";
         },
         false, false);
-    EXPECT_EQ(message, "not enough memory to load mesh file " + base + ".cnd.\nprogram will exit...");
+    EXPECT_EQ(message,
+              "not enough memory to load mesh file " + base + ".cnd.\nprogram will exit... (0 more open)");
 }
 
 }  // namespace

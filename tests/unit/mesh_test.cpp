@@ -251,16 +251,22 @@ TEST(MeshParse, DamagedCndFilesAreRefusedWithWhatIsWrong) {
          "3 vertices and 1 triangles need 56 bytes, but the file has 55"},
         // 12 x V wraps to 0 in 32 bits.
         {"vertex count overflow", Bytes().u32(0x40000000).u32(0),
-         "it claims 1073741824 vertices and 0 triangles, more than the 1048576 and 2097152 a mesh may have"},
+         "it claims 1073741824 vertices, more than the 1048576 a mesh may have"},
         // 12 x V + 12 x T wraps to 8 in 32 bits, exactly what this file holds past the header.
         {"wrapping sum", Bytes().u32(0x15555556).u32(0).u32(0).u32(0),
-         "it claims 357913942 vertices and 0 triangles, more than the 1048576 and 2097152 a mesh may have"},
+         "it claims 357913942 vertices, more than the 1048576 a mesh may have"},
         {"largest counts", Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF),
          "it claims 4294967295 vertices and 4294967295 triangles, more than the 1048576 and 2097152 a mesh may have"},
         {"one vertex past the bound", Bytes().u32(kMaxMeshVertices + 1).u32(0),
-         "it claims 1048577 vertices and 0 triangles, more than the 1048576 and 2097152 a mesh may have"},
+         "it claims 1048577 vertices, more than the 1048576 a mesh may have"},
         {"one triangle past the bound", Bytes().u32(3).u32(kMaxMeshTriangles + 1),
-         "it claims 3 vertices and 2097153 triangles, more than the 1048576 and 2097152 a mesh may have"},
+         "it claims 2097153 triangles, more than the 2097152 a mesh may have"},
+        {"both counts past the bounds", Bytes().u32(kMaxMeshVertices + 1).u32(kMaxMeshTriangles + 1),
+         "it claims 1048577 vertices and 2097153 triangles, more than the 1048576 and 2097152 a mesh may have"},
+        {"many vertices, triangles at the bound", Bytes().u32(0x80000000).u32(kMaxMeshTriangles),
+         "it claims 2147483648 vertices, more than the 1048576 a mesh may have"},
+        {"vertices at the bound, many triangles", Bytes().u32(kMaxMeshVertices).u32(0xFFFFFFFF),
+         "it claims 4294967295 triangles, more than the 2097152 a mesh may have"},
         // At the bounds the header is believed, and the length is what is wrong.
         {"counts at the bounds", Bytes().u32(kMaxMeshVertices).u32(kMaxMeshTriangles),
          "1048576 vertices and 2097152 triangles need 37748744 bytes, but the file has 8"},
@@ -475,6 +481,50 @@ TEST_F(MeshFiles, DamagedFilesGiveAMessageNamingTheFile) {
         EXPECT_FALSE(loadMeshFiles(base().c_str(), m, message));
         const std::string prefix = c.writeCnd ? "mesh file " : "cannot read mesh file ";
         EXPECT_EQ(message, prefix + (dir / "").string() + c.messageAfterDir);
+    }
+}
+
+// One right-angled triangle with legs e: every vertex sums the face normal
+// (0, 0, e^2), whose squared length e^4 a float holds as a normal number only
+// between FLT_MIN (1.18e-38, legs of 3.29e-10) and FLT_MAX (3.40e38, legs of
+// 4.29e9). Outside, normalising would give zero or the wrong length.
+TEST_F(MeshFiles, NormalsOfHugeAndTinyMeshesAreUnitOrTheMeshIsRefused) {
+    const std::string overflow =
+        "m.cnd is damaged: its prepared normal of vertex 0 overflows single precision.\n"
+        "program will exit...";
+    const std::string underflow =
+        "m.cnd is damaged: its prepared normal of vertex 0 underflows single precision.\n"
+        "program will exit...";
+    struct Case {
+        float leg;
+        std::string messageAfterDir;  // "" when the mesh loads
+    };
+    const Case cases[] = {
+        {1.0f, ""},
+        {4.2e9f, ""},
+        {4.4e9f, overflow},
+        {1e12f, overflow},
+        {1e18f, overflow},
+        {3.4e-10f, ""},
+        {3.2e-10f, underflow},
+        {1e-11f, underflow},
+        {1e-16f, underflow},
+        {1e-20f, underflow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leg);
+        write("m.cnd", Bytes().u32(3).u32(1).vertex(0, 0, 0).vertex(c.leg, 0, 0).vertex(0, c.leg, 0)
+                           .triangle(0, 1, 2));
+        Mesh m;
+        std::string message;
+        const bool loaded = loadMeshFiles(base().c_str(), m, message);
+        if (c.messageAfterDir.empty()) {
+            ASSERT_TRUE(loaded) << message;
+            for (const Vector3& n : m.normals) expectVector(n, {0.0f, 0.0f, 1.0f});
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(message, "mesh file " + (dir / "").string() + c.messageAfterDir);
+        }
     }
 }
 

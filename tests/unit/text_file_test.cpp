@@ -70,11 +70,12 @@ TEST_F(ProgramTextFile, ReturnsTheBytesFollowedByOneNul) {
     }
 }
 
-TEST_F(ProgramTextFile, LargeFileArrivesWhole) {
+TEST_F(ProgramTextFile, TheLargestAllowedTextArrivesWhole) {
     std::string bytes;
-    for (int i = 0; bytes.size() < 300000; ++i) {
+    for (int i = 0; bytes.size() < 65536 - 32; ++i) {
         bytes += "ADD r" + std::to_string(i % 32) + ", r0, r1;\n";
     }
+    bytes.resize(65536, '#');
     write(bytes);
     char* text = readTextFile(path.c_str());
     ASSERT_NE(text, nullptr);
@@ -84,7 +85,7 @@ TEST_F(ProgramTextFile, LargeFileArrivesWhole) {
 }
 
 TEST_F(ProgramTextFile, SizeLimitIsInclusive) {
-    writeSparse(maxTextFileBytes);
+    writeSparse(65536);
     char* text = readTextFile(path.c_str());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text[0], '\0');  // zeros throughout
@@ -92,6 +93,8 @@ TEST_F(ProgramTextFile, SizeLimitIsInclusive) {
 }
 
 TEST_F(ProgramTextFile, FilesThatCannotBeReadGiveNoText) {
+    // Past 64 KiB no real program lies, and texts of a megabyte take drivers'
+    // compilers down.
     struct Case {
         const char* name;
         off_t sparseSize;  // -1: no file at all
@@ -99,7 +102,8 @@ TEST_F(ProgramTextFile, FilesThatCannotBeReadGiveNoText) {
     };
     const Case cases[] = {
         {"missing", -1, TextFileError::cannotOpen},
-        {"one byte over the limit", maxTextFileBytes + 1, TextFileError::tooLarge},
+        {"one byte over 64 KiB", 65537, TextFileError::tooLarge},
+        {"a megabyte", 1000000, TextFileError::tooLarge},
         {"absurdly large", off_t(1) << 40, TextFileError::tooLarge},
     };
     for (const Case& c : cases) {
@@ -131,7 +135,7 @@ TEST(TextFileMessages, NameTheFileAndWhatWentWrong) {
         {TextFileError::cannotMeasure, "cannot read program file ./programs/phong.vp.\nprogram will exit..."},
         {TextFileError::cannotRead, "cannot read program file ./programs/phong.vp.\nprogram will exit..."},
         {TextFileError::tooLarge,
-         "program file ./programs/phong.vp is larger than 16777216 bytes.\nprogram will exit..."},
+         "program file ./programs/phong.vp is larger than 65536 bytes.\nprogram will exit..."},
         {TextFileError::noMemory,
          "not enough memory to read program file ./programs/phong.vp.\nprogram will exit..."},
     };

@@ -35,7 +35,11 @@ class Program:
     programs/: what a run writes there (extension.txt) is its own, whatever
     runs beside it, and a file found there was written by this run."""
 
-    def __init__(self, display, name, windows=False, extra_env=None):
+    def __init__(self, display, name, windows=False, extra_env=None, prepare=None,
+                 close_streams=()):
+        """prepare, if given, is called with this run before the program
+        starts, to change its working folder; close_streams are the standard
+        stream numbers the program starts without."""
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
         self.wine = None
@@ -53,8 +57,16 @@ class Program:
                 args = [os.path.join(run_dir, name)]
             if extra_env:
                 env.update(extra_env)
+            if prepare:
+                prepare(self)
+
+            def close_in_child():
+                for fd in close_streams:
+                    os.close(fd)
+
             self.process = subprocess.Popen(args, cwd=self.work_dir, env=env,
-                                            stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr_file,
+                                            preexec_fn=close_in_child if close_streams else None)
         except BaseException:
             self._release()
             raise
