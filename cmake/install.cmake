@@ -185,5 +185,6 @@ their report file, extension.txt, under ~/.local/state/velmora.")
 # libGL's, which SDL opens at run time for the GLX context.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS zenity)  # SDL shows message boxes with it on Wayland
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

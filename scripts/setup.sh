@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
+  mesa-vulkan-drivers
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick xfonts-base libxfixes3
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
@@ -15,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   glmark2-x11 linux-perf
   dpkg-dev file desktop-file-utils unzip mmdebstrap lintian icoutils man-db
+  weston libdecor-0-plugin-1-cairo
 )
 
 missing=()

@@ -21,6 +21,14 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 echo "== tests: Linux build, every tier"
 scripts/with-xvfb.sh ctest --test-dir build/linux-debug --output-on-failure -j "$jobs" || status=1
+# The GL tier again on two other Mesa drivers, so that no test leans on what
+# llvmpipe happens to round: zink over lavapipe, and softpipe.
+echo "== tests: GL tier on zink over lavapipe"
+LIBGL_ALWAYS_SOFTWARE=1 MESA_LOADER_DRIVER_OVERRIDE=zink \
+  scripts/with-xvfb.sh ctest --test-dir build/linux-debug --output-on-failure -j "$jobs" -L gl || status=1
+echo "== tests: GL tier on softpipe"
+LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=softpipe \
+  scripts/with-xvfb.sh ctest --test-dir build/linux-debug --output-on-failure -j "$jobs" -L gl || status=1
 echo "== tests: sanitizer build, unit, shell, gl and soak tiers"
 scripts/with-xvfb.sh ctest --test-dir build/linux-asan --output-on-failure -j "$jobs" -LE e2e || status=1
 # The sanitizer build's own executables, end to end. Leak checking is off

@@ -4,6 +4,7 @@
 #include "framework/gl/gl_extensions.h"
 
 bool flushAfterRoom = true;
+bool offsetRoomDepth = false;
 
 namespace {
 
@@ -42,9 +43,11 @@ void drawRoomFace(int32_t face) {
 }
 
 void drawRoom() {
+    if (offsetRoomDepth) glEnable(GL_POLYGON_OFFSET_FILL);
     glBegin(GL_QUADS);
     for (int32_t face = 0; face < 6; ++face) drawRoomFace(face);
     glEnd();
+    if (offsetRoomDepth) glDisable(GL_POLYGON_OFFSET_FILL);
     // The room fills the view: the driver can shade it while the mesh is issued.
     if (flushAfterRoom) glFlush();
 }

@@ -1,5 +1,6 @@
 #include "framework/scene/frame.h"
 
+#include "framework/geometry/room.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
 #include "framework/scene/animation.h"
@@ -59,7 +60,17 @@ void renderFrame() {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         lightPosition = secondLightPositionAt(angle);
+        // A driver may cut the room's immediate stream into batches at other
+        // places in each pass, and a room triangle then lands a rounding step
+        // deeper, more where it is seen at a grazing angle: pulled forward by
+        // one step and one pixel's slope, it still passes where the first pass
+        // drew it. Only the room: the offset would pull hidden folds of the
+        // mesh in front of its silhouette. (Along the box's edges, where two
+        // faces overlap, the face just behind passes too and adds its light.)
+        glPolygonOffset(-1.0f, -1.0f);
+        offsetRoomDepth = true;
         drawLitScene();
+        offsetRoomDepth = false;
         glDisable(GL_BLEND);
         drawLightMarker(lightPosition);
     }

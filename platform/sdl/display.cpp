@@ -10,6 +10,8 @@ SDL_DisplayMode pendingMode;
 int displayIndex = 0;
 int cursorCounter = 0;
 
+}  // namespace
+
 bool modeMatches(const SDL_DisplayMode& offered, const DEVMODEA& request) {
     if ((request.dmFields & DM_PELSWIDTH) && offered.w != static_cast<int>(request.dmPelsWidth)) {
         return false;
@@ -18,7 +20,10 @@ bool modeMatches(const SDL_DisplayMode& offered, const DEVMODEA& request) {
         offered.h != static_cast<int>(request.dmPelsHeight)) {
         return false;
     }
-    if (request.dmFields & DM_BITSPERPEL) {
+    // SDL names no format for some screens (30-bit ones): the depth is then
+    // unknown, and X cannot change it anyway, so it does not count against
+    // the mode.
+    if ((request.dmFields & DM_BITSPERPEL) && offered.format != SDL_PIXELFORMAT_UNKNOWN) {
         // X reports a 32-bit pixel as depth 24; either counts as 32 bits.
         int storedBits = SDL_BYTESPERPIXEL(offered.format) * 8;
         int significantBits = static_cast<int>(SDL_BITSPERPIXEL(offered.format));
@@ -33,8 +38,6 @@ bool modeMatches(const SDL_DisplayMode& offered, const DEVMODEA& request) {
     }
     return true;
 }
-
-}  // namespace
 
 bool pendingFullscreenMode(SDL_DisplayMode* mode) {
     if (!modePending) {

@@ -4,6 +4,9 @@
 
 #include "platform/sdl/sdl_layer.h"
 
+// After the Win32 subset, which defines what gl.h would otherwise.
+#include <GL/gl.h>
+
 namespace sdl_layer {
 
 namespace {
@@ -25,6 +28,38 @@ bool isLiveContext(HGLRC context) {
         }
     }
     return false;
+}
+
+// A window's GL alpha never makes it see-through on Windows, but a
+// compositor blends a 32-deep visual (what 16- and 30-bit screens give) by
+// it, and the DOT3 combiner leaves its dot product there. So the alpha of the
+// back buffer is made 1 before it is shown; the program's state is put back.
+void makeBackBufferOpaque() {
+    GLint alphaBits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    if (alphaBits == 0) {
+        return;
+    }
+    GLboolean colourMask[4];
+    GLfloat clearColour[4];
+    GLint drawBuffer = GL_BACK;
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    GLboolean scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+
+    glDisable(GL_SCISSOR_TEST);
+    glDrawBuffer(GL_BACK);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    glDrawBuffer(static_cast<GLenum>(drawBuffer));
+    if (scissorTest) {
+        glEnable(GL_SCISSOR_TEST);
+    }
 }
 
 }  // namespace
@@ -89,6 +124,11 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 BOOL WINAPI SwapBuffers(HDC dc) {
     if (!isLiveDc(dc) || dc->window->pixelFormat == 0 || dc->window->xWindowGone) {
         return FALSE;
+    }
+    // Only the current context can be drawn with; another window's swap
+    // leaves its buffer as it is.
+    if (currentDc() == dc) {
+        makeBackBufferOpaque();
     }
     SDL_GL_SwapWindow(dc->window->sdlWindow);
     return TRUE;

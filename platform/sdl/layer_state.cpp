@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <strings.h>
 #include <vector>
 
 #include "platform/sdl/sdl_layer.h"
@@ -33,6 +35,39 @@ bool showsWindows() {
     return requested && std::strstr(requested, driver) != nullptr;
 }
 
+// libwayland complains on standard error before it gives up when it has no
+// socket to try, which would put its line ahead of ours.
+bool waylandUnreachable() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    return !std::getenv("WAYLAND_SOCKET") && !(display && display[0] == '/') &&
+           !(runtimeDir && runtimeDir[0]);
+}
+
+// Unless the user names drivers, tries SDL's own order without the ones
+// that cannot show a window here; false when that leaves none.
+bool chooseVideoDrivers() {
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        return true;
+    }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0 ||
+            strcasecmp(driver, "evdev") == 0 ||
+            (strcasecmp(driver, "wayland") == 0 && waylandUnreachable())) {
+            continue;
+        }
+        drivers += drivers.empty() ? "" : ",";
+        drivers += driver;
+    }
+    if (drivers.empty()) {
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return true;
+}
+
 void shutDownVideo() {
     // Leaving a changed display mode behind would outlive the process.
     SDL_Quit();
@@ -49,11 +84,17 @@ bool ensureVideo() {
         // A full-screen window that loses the focus stays as it is.
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        bool ownChoice = !SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        videoReady = chooseVideoDrivers() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (videoReady && !showsWindows()) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             videoReady = false;
-            SDL_SetError("no display to show windows on");
+        }
+        if (!videoReady && ownChoice) {
+            SDL_SetError(std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")
+                             ? "no display to show windows on"
+                             : "no display to show windows on (DISPLAY and WAYLAND_DISPLAY "
+                               "are not set)");
         }
         if (videoReady) {
             watchX11();

@@ -105,6 +105,9 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format);
 
 // display.cpp
 
+// Whether a mode the display offers meets a DEVMODE request's fields.
+bool modeMatches(const SDL_DisplayMode& offered, const DEVMODEA& request);
+
 // A pending full-screen mode from ChangeDisplaySettingsA, used by the next
 // WS_POPUP window; false when none is set.
 bool pendingFullscreenMode(SDL_DisplayMode* mode);

@@ -36,6 +36,59 @@ LPARAM sizeParam(int width, int height) {
     return MAKELPARAM(width, height);
 }
 
+// SDL 2.26 crashes in its libdecor code on Wayland when a window is made
+// after another was destroyed, which is what every F8 does. There the SDL
+// window of a destroyed HWND is kept and given to the next one. It stays
+// mapped: shown again after a hide it stays black once it was full screen.
+SDL_Window* keptWindow = nullptr;
+PixelFormatAttributes keptWindowFormat;
+
+bool windowsAreKept() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "wayland") == 0;
+}
+
+bool keepSdlWindow(HWND window) {
+    if (keptWindow || !window->glCapable || !windowsAreKept()) {
+        return false;
+    }
+    if (window->fullscreen) {
+        SDL_SetWindowFullscreen(window->sdlWindow, 0);
+    }
+    // What it reported belongs to the window that is gone.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    keptWindow = window->sdlWindow;
+    keptWindowFormat = window->builtWith;
+    return true;
+}
+
+// The kept window made over for a new HWND, or null.
+SDL_Window* reuseKeptWindow(HWND window, const PixelFormatAttributes& format, Uint32 flags) {
+    if (!keptWindow) {
+        return nullptr;
+    }
+    SDL_Window* reused = keptWindow;
+    keptWindow = nullptr;
+    if (!(keptWindowFormat == format)) {
+        SDL_DestroyWindow(reused);
+        return nullptr;
+    }
+    SDL_SetWindowTitle(reused, window->caption.c_str());
+    SDL_SetWindowBordered(reused, (flags & SDL_WINDOW_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(reused, (flags & SDL_WINDOW_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(reused, window->width, window->height);
+    SDL_SetWindowPosition(reused, window->x, window->y);
+    SDL_DisplayMode mode;
+    if ((flags & SDL_WINDOW_FULLSCREEN) && pendingFullscreenMode(&mode)) {
+        // The mode first: a window already on screen keeps the one it goes
+        // full screen with.
+        SDL_SetWindowDisplayMode(reused, &mode);
+        SDL_SetWindowFullscreen(reused, SDL_WINDOW_FULLSCREEN);
+    }
+    return reused;
+}
+
 }  // namespace
 
 bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
@@ -56,8 +109,11 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     } else if (window->style & WS_POPUP) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
-    window->sdlWindow = SDL_CreateWindow(window->caption.c_str(), window->x, window->y,
-                                         window->width, window->height, flags);
+    window->sdlWindow = reuseKeptWindow(window, format, flags);
+    if (!window->sdlWindow) {
+        window->sdlWindow = SDL_CreateWindow(window->caption.c_str(), window->x, window->y,
+                                             window->width, window->height, flags);
+    }
     window->glCapable = window->sdlWindow != nullptr;
     if (!window->sdlWindow) {
         // Without a usable GL driver the window itself can still be made;
@@ -150,7 +206,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     unregisterWindow(window);
     if (window->sdlWindow && window->xWindowGone) {
         destroyGoneSdlWindow(window->sdlWindow);
-    } else if (window->sdlWindow) {
+    } else if (window->sdlWindow && !keepSdlWindow(window)) {
         SDL_DestroyWindow(window->sdlWindow);
     }
     delete window;

@@ -40,15 +40,51 @@ class WindowedRun(unittest.TestCase):
 
     def test_without_a_display_no_window_is_made_and_it_ends_with_one(self):
         # With no display SDL would fall back to drawing nowhere, and the
-        # program would run unseen until killed.
-        env = dict(os.environ)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
-            env.pop(name, None)
-        result = subprocess.run([os.path.join(harness.linux_run_dir(), "phongdemo")],
-                                cwd=harness.linux_run_dir(), env=env, capture_output=True,
-                                timeout=60)
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn(b"(no window can be opened: ", result.stderr)
+        # program would run unseen until killed. The program's own line comes
+        # first, whether or not a Wayland socket could be looked for.
+        runtime_dir = tempfile.mkdtemp(prefix="velmora-runtime-")
+        try:
+            for program in harness.PROGRAMS:
+                for runtime in (None, runtime_dir):
+                    with self.subTest(program=program, XDG_RUNTIME_DIR=runtime):
+                        env = dict(os.environ)
+                        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                     "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"):
+                            env.pop(name, None)
+                        if runtime:
+                            env["XDG_RUNTIME_DIR"] = runtime
+                        result = subprocess.run(
+                            [os.path.join(harness.linux_run_dir(), program)],
+                            cwd=harness.linux_run_dir(), env=env, capture_output=True,
+                            timeout=60)
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        lines = result.stderr.decode("utf-8", "replace").splitlines()
+                        self.assertTrue(lines, "nothing on standard error")
+                        self.assertEqual(lines[0],
+                                         "(no window can be opened: no display to show "
+                                         "windows on (DISPLAY and WAYLAND_DISPLAY are not "
+                                         "set))")
+        finally:
+            os.rmdir(runtime_dir)
+
+    def test_window_is_opaque_on_screens_that_give_an_alpha_visual(self):
+        # A compositing manager blends a 32-deep window by its alpha, and
+        # dot3demo's combiner leaves its dot product there: the window must
+        # stay opaque, as a GL window is on Windows.
+        for depth in (16, 30):
+            for program in harness.PROGRAMS:
+                with self.subTest(depth=depth, program=program), \
+                        Display(640, 480, depth) as display, Program(display, program) as run:
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.wait_for_drawing(window, program=run)
+                    for _ in range(3):
+                        alphas = harness.window_alphas(display.name, window)
+                        self.assertIsNotNone(alphas, "the window is not 32 deep here")
+                        self.assertEqual(len(alphas), 640 * 480)
+                        translucent = sum(1 for a in alphas if a != 255)
+                        self.assertEqual(translucent, 0, "%d of %d pixels are translucent"
+                                         % (translucent, len(alphas)))
+                        time.sleep(0.2)
 
     def test_window_destroyed_by_another_client_ends_as_by_the_close_box(self):
         # xdotool windowclose destroys the X window itself (XDestroyWindow),
@@ -198,7 +234,13 @@ class ClosedStandardStreams(unittest.TestCase):
 class FullScreenSwitch(unittest.TestCase):
 
     def test_switch_on_a_screen_with_the_mode(self):
-        with Display(640, 480) as display, Program(display, "phongdemo") as run:
+        # SDL names no pixel format for a 30-bit screen's modes.
+        for depth in (24, 30):
+            with self.subTest(depth=depth):
+                self.switch_and_back(depth)
+
+    def switch_and_back(self, depth):
+        with Display(640, 480, depth) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)
             display.press("F8", window, program=run)
             full = self.wait_for_cursor(display, hidden=True)

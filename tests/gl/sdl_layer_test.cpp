@@ -239,4 +239,62 @@ TEST_F(SdlLayerWindow, ContextIsCurrentOnlyWhenMadeSo) {
     EXPECT_EQ(ReleaseDC(window, dc), 1);
 }
 
+TEST_F(SdlLayerWindow, SwapLeavesTheStateTheProgramSet) {
+    // The swap makes the shown picture opaque with GL calls of its own; what
+    // the program set before must still hold after it.
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR shellRequest = testPixelFormatRequest(16, 4);
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &shellRequest), &shellRequest));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+
+    struct StateCase {
+        GLboolean mask[4];
+        GLfloat clear[4];
+        bool scissor;
+        GLenum drawBuffer;
+    };
+    const StateCase cases[] = {
+        {{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}, {0.2f, 0.2f, 0.3f, 0.0f}, false, GL_BACK},
+        {{GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE}, {1.0f, 0.0f, 0.5f, 0.25f}, true, GL_BACK},
+        {{GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE}, {0.0f, 0.0f, 0.0f, 1.0f}, true, GL_FRONT},
+    };
+    for (const StateCase& c : cases) {
+        glColorMask(c.mask[0], c.mask[1], c.mask[2], c.mask[3]);
+        glClearColor(c.clear[0], c.clear[1], c.clear[2], c.clear[3]);
+        if (c.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glScissor(10, 20, 30, 40);
+        glDrawBuffer(c.drawBuffer);
+        ASSERT_TRUE(SwapBuffers(dc));
+
+        GLboolean mask[4];
+        GLfloat clear[4];
+        GLint scissorBox[4];
+        GLint drawBuffer = 0;
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+        glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(mask[i], c.mask[i]) << "colour mask " << i;
+            EXPECT_EQ(clear[i], c.clear[i]) << "clear colour " << i;
+        }
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), c.scissor ? GL_TRUE : GL_FALSE);
+        EXPECT_EQ(scissorBox[0], 10);
+        EXPECT_EQ(scissorBox[1], 20);
+        EXPECT_EQ(scissorBox[2], 30);
+        EXPECT_EQ(scissorBox[3], 40);
+        EXPECT_EQ(drawBuffer, static_cast<GLint>(c.drawBuffer));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
 }  // namespace

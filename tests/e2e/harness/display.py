@@ -10,12 +10,25 @@ from .screenshots import Pictures
 from .windows import WindowQueries
 
 
+def end_server(process, grace):
+    """Ends a server started for a test: asked first, killed after grace
+    seconds."""
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Display(WindowQueries, KeyInput, Pictures):
-    """A fresh Xvfb screen of the given size, for one test: its windows, keys
+    """A fresh Xvfb screen of the given size and depth, for one test: its windows, keys
     and pictures come from the mixins beside this module."""
 
-    def __init__(self, width=640, height=480):
+    def __init__(self, width=640, height=480, depth=24):
         self.size = (width, height)
+        self.depth = depth
         self.number = None
         self.process = None
 
@@ -30,7 +43,7 @@ class Display(WindowQueries, KeyInput, Pictures):
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 "%dx%dx24" % self.size, "-nolisten", "tcp", "-noreset"],
+                 "%dx%dx%d" % (self.size + (self.depth,)), "-nolisten", "tcp", "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
@@ -54,13 +67,7 @@ class Display(WindowQueries, KeyInput, Pictures):
         raise RuntimeError("Xvfb did not start")
 
     def __exit__(self, *exc):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_server(self.process, 5)
         return False
 
     @property

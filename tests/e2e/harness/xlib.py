@@ -93,3 +93,62 @@ def auto_repeat_off(display_name):
         x.XFlush(dpy)
     finally:
         x.XCloseDisplay(dpy)
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, up to the ones read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+def window_alphas(display_name, window):
+    """The alpha byte of every pixel of a 32-deep window, row by row, as a
+    compositing manager reads it; None for a window of another depth, which
+    has no alpha to read."""
+    x = xlib()
+    x.XGetImage.restype = ctypes.POINTER(_XImage)
+    x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
+        [ctypes.POINTER(ctypes.c_ulong)] + [ctypes.POINTER(ctypes.c_int)] * 2 + \
+        [ctypes.POINTER(ctypes.c_uint)] * 4
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        root = ctypes.c_ulong()
+        left, top = ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        if not x.XGetGeometry(dpy, window, ctypes.byref(root), ctypes.byref(left),
+                              ctypes.byref(top), ctypes.byref(width), ctypes.byref(height),
+                              ctypes.byref(border), ctypes.byref(depth)):
+            raise RuntimeError("XGetGeometry failed for window %s" % window)
+        if depth.value != 32:
+            return None
+        all_planes = (1 << 64) - 1
+        image = x.XGetImage(dpy, window, 0, 0, width.value, height.value, all_planes,
+                            2)  # ZPixmap
+        if not image:
+            raise RuntimeError("XGetImage failed for window %s" % window)
+        try:
+            picture = image.contents
+            if picture.bits_per_pixel != 32:
+                raise RuntimeError("a 32-deep window with %d bits a pixel"
+                                   % picture.bits_per_pixel)
+            data = ctypes.string_at(picture.data, picture.bytes_per_line * picture.height)
+            # The top byte of each 32-bit pixel, in the image's byte order.
+            offset = 0 if picture.byte_order == 1 else 3  # MSBFirst : LSBFirst
+            alphas = bytearray()
+            for row in range(picture.height):
+                start = row * picture.bytes_per_line + offset
+                alphas += data[start:start + 4 * picture.width:4]
+            return bytes(alphas)
+        finally:
+            x.XFree(ctypes.c_void_p(picture.data))
+            x.XFree(image)
+    finally:
+        x.XCloseDisplay(dpy)
