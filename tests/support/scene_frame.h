@@ -63,11 +63,19 @@ inline Frame readFrame() {
     return frame;
 }
 
+// Where the scene starts: the run folder, or a test's own folder that links
+// to its data where the test reads the report, which every other scene test
+// process rewrites in the run folder.
+inline std::string& sceneFolder() {
+    static std::string folder = VELMORA_RUN_DIR;
+    return folder;
+}
+
 // The scene as a program starts it: run folder, a 640 x 480 view, the shell's
 // base state and the program's initScene. Boxes go to stderr only.
 inline void startScene() {
     setenv("VELMORA_MESSAGE_BOXES", "stderr", 1);
-    ASSERT_EQ(chdir(VELMORA_RUN_DIR), 0);
+    ASSERT_EQ(chdir(sceneFolder().c_str()), 0);
     resizeViewport(640, 480);
     ASSERT_TRUE(initRendering());
     frameClock = testClock;
