@@ -15,9 +15,21 @@ else()
   find_package(SDL2 REQUIRED)
   target_link_libraries(velmora_platform INTERFACE OpenGL::GL OpenGL::GLU)
 
-  file(GLOB VELMORA_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp)
-  list(FILTER VELMORA_SDL_SOURCES EXCLUDE REGEX ".*/entry\\.cpp$")
-  add_library(velmora_sdl STATIC ${VELMORA_SDL_SOURCES})
+  # The Win32 calls, one file a concern as in tests/fakes/, over the state
+  # they share and the helpers that know SDL, X11 and the file formats.
+  add_library(velmora_sdl STATIC
+    platform/sdl/clock.cpp
+    platform/sdl/dialogs.cpp
+    platform/sdl/display.cpp
+    platform/sdl/gdi_wgl.cpp
+    platform/sdl/messages.cpp
+    platform/sdl/window.cpp
+    platform/sdl/window_class.cpp
+    platform/sdl/layer_state.cpp
+    platform/sdl/ico_decoder.cpp
+    platform/sdl/key_map.cpp
+    platform/sdl/text_encoding.cpp
+    platform/sdl/x11_window_loss.cpp)
   target_link_libraries(velmora_sdl PUBLIC velmora_platform SDL2::SDL2)
   target_link_libraries(velmora_system INTERFACE velmora_sdl)
 

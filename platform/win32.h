@@ -1,7 +1,57 @@
-// The one include for the Win32 subset the framework calls.
-// On Windows it is the system itself; elsewhere this header declares the
-// subset with Windows' own layouts and values, and platform/sdl/ (or the
-// test fake) implements it.
+// The one include for the Win32 subset the framework calls. On Windows it
+// is the system itself; elsewhere this header declares the subset with
+// Windows' own layouts and values, and one of two layers implements it:
+// platform/sdl/ on SDL2 for the programs, tests/fakes/ for the shell tests.
+// Both are cut into the same files, one concern each.
+//
+// function                 platform/sdl/     tests/fakes/      what the Linux layer leaves out
+// GetModuleHandleA         window_class.cpp  window_class.cpp  modules by name (always null)
+// LoadIconA                window_class.cpp  window_class.cpp  any icon but the program's
+// LoadCursorA              window_class.cpp  window_class.cpp  any cursor but the system arrow
+// RegisterClassA           window_class.cpp  window_class.cpp  style, extra bytes, cursor,
+//                                                              brush, menu: kept nowhere
+// UnregisterClassA         window_class.cpp  window_class.cpp
+// AdjustWindowRectEx       window.cpp        window.cpp        the frame: the window manager
+//                                                              draws it outside the size asked
+// CreateWindowExA          window.cpp        window.cpp        extended style, parent, menu,
+//                                                              creation parameter
+// DestroyWindow            window.cpp        window.cpp
+// ShowWindow               window.cpp        window.cpp        commands beyond hide, minimise,
+//                                                              restore and show
+// GetClientRect            window.cpp        window.cpp
+// GetFocus                 window.cpp        window.cpp
+// DefWindowProcA           window.cpp        window.cpp        all but Alt+F4 and WM_CLOSE
+// PeekMessageA             messages.cpp      messages.cpp
+// TranslateMessage         messages.cpp      messages.cpp      WM_CHAR and WM_SYSCHAR
+// DispatchMessageA         messages.cpp      messages.cpp
+// PostMessageA             messages.cpp      messages.cpp
+// SendMessageA             messages.cpp      messages.cpp
+// PostQuitMessage          messages.cpp      messages.cpp
+// GetDC, ReleaseDC         gdi_wgl.cpp       gdi_wgl.cpp       common DCs: every class acts
+//                                                              as CS_OWNDC
+// ChoosePixelFormat        gdi_wgl.cpp       gdi_wgl.cpp       all but two RGBA 8-8-8-8
+//                                                              double-buffered formats
+// SetPixelFormat           gdi_wgl.cpp       gdi_wgl.cpp
+// SwapBuffers              gdi_wgl.cpp       gdi_wgl.cpp
+// wglCreateContext         gdi_wgl.cpp       gdi_wgl.cpp
+// wglDeleteContext         gdi_wgl.cpp       gdi_wgl.cpp
+// wglMakeCurrent           gdi_wgl.cpp       gdi_wgl.cpp
+// wglGetCurrentDC          gdi_wgl.cpp       gdi_wgl.cpp
+// wglGetCurrentContext     gdi_wgl.cpp       gdi_wgl.cpp
+// wglGetProcAddress        gdi_wgl.cpp       gdi_wgl.cpp       WGL's own extensions
+// ChangeDisplaySettingsA   display.cpp       display.cpp       flags; the change itself waits
+//                                                              for the next WS_POPUP window
+// ShowCursor               display.cpp       display.cpp
+// MessageBoxA              dialogs.cpp       dialogs.cpp       buttons beyond OK and Yes/No
+// GetTickCount             clock.cpp         clock.cpp
+// WinMain (called by)      entry.cpp         the shell tests   quoting: main() joins its
+//                                                              arguments with spaces
+//
+// Beside them each layer has its own pieces: platform/sdl/ the state its
+// files share (sdl_layer.h, layer_state.cpp) and helpers for keys, text,
+// the icon and X11; tests/fakes/ its state (fake_state.*), what a test
+// scripts (fake_script.cpp) and reads back (fake_readback.cpp), declared in
+// fake_win32.h.
 #pragma once
 
 #ifdef _WIN32
@@ -21,7 +71,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -32,10 +81,8 @@ typedef unsigned int UINT;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
-typedef char CHAR;
 typedef const char* LPCSTR;
 typedef char* LPSTR;
-typedef void* HANDLE;
 typedef void (*PROC)();
 
 #ifndef TRUE
@@ -176,7 +223,6 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_SHOWWINDOW 0x0018
@@ -185,10 +231,7 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
-#define WM_SYSCHAR 0x0106
 #define WM_SYSCOMMAND 0x0112
-
-#define SC_CLOSE 0xF060
 
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
@@ -220,7 +263,6 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define WS_EX_APPWINDOW 0x00040000L
 
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
 #define SW_SHOWMINIMIZED 2
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
@@ -234,7 +276,6 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define MB_OK 0x00000000L
 #define MB_YESNO 0x00000004L
 #define MB_ICONERROR 0x00000010L
-#define MB_ICONHAND MB_ICONERROR
 #define MB_ICONEXCLAMATION 0x00000030L
 #define MB_TYPEMASK 0x0000000FL
 #define MB_ICONMASK 0x000000F0L
@@ -253,7 +294,6 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define CDS_FULLSCREEN 0x00000004
 
 #define DISP_CHANGE_SUCCESSFUL 0
-#define DISP_CHANGE_RESTART 1
 #define DISP_CHANGE_FAILED (-1)
 #define DISP_CHANGE_BADMODE (-2)
 
@@ -345,7 +385,6 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define VK_OEM_102 0xE2
 
 #define MAKEINTRESOURCEA(i) ((LPSTR)(uintptr_t)((WORD)(i)))
-#define MAKEINTRESOURCE MAKEINTRESOURCEA
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 
 #define LOWORD(l) ((WORD)(((uintptr_t)(l)) & 0xffff))
@@ -353,25 +392,31 @@ static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA layout");
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
 
-// The functions. The A forms are the only ones; the unsuffixed names map to
-// them as on Windows without UNICODE.
+// The functions, grouped as in the table above; only the A forms, as the
+// programs' texts are Windows-1252.
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName);
 WORD WINAPI RegisterClassA(const WNDCLASSA* windowClass);
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
-LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
-int WINAPI ShowCursor(BOOL show);
+
 BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, void* param);
 BOOL WINAPI DestroyWindow(HWND window);
 BOOL WINAPI ShowWindow(HWND window, int command);
-BOOL WINAPI SetForegroundWindow(HWND window);
-HWND WINAPI SetFocus(HWND window);
-HWND WINAPI GetFocus();
 BOOL WINAPI GetClientRect(HWND window, RECT* rect);
+HWND WINAPI GetFocus();
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+BOOL WINAPI TranslateMessage(const MSG* msg);
+LRESULT WINAPI DispatchMessageA(const MSG* msg);
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void WINAPI PostQuitMessage(int exitCode);
+
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC dc);
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor);
@@ -383,31 +428,13 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context);
 HDC WINAPI wglGetCurrentDC();
 HGLRC WINAPI wglGetCurrentContext();
 PROC WINAPI wglGetProcAddress(LPCSTR name);
-BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
-BOOL WINAPI TranslateMessage(const MSG* msg);
-LRESULT WINAPI DispatchMessageA(const MSG* msg);
-BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void WINAPI PostQuitMessage(int exitCode);
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-DWORD WINAPI GetTickCount();
 
-#define GetModuleHandle GetModuleHandleA
-#define LoadIcon LoadIconA
-#define LoadCursor LoadCursorA
-#define RegisterClass RegisterClassA
-#define UnregisterClass UnregisterClassA
-#define ChangeDisplaySettings ChangeDisplaySettingsA
-#define CreateWindowEx CreateWindowExA
-#define PeekMessage PeekMessageA
-#define DispatchMessage DispatchMessageA
-#define PostMessage PostMessageA
-#define SendMessage SendMessageA
-#define DefWindowProc DefWindowProcA
-#define MessageBox MessageBoxA
-#define WNDCLASS WNDCLASSA
-#define DEVMODE DEVMODEA
+LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
+int WINAPI ShowCursor(BOOL show);
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+DWORD WINAPI GetTickCount();
 
 // The program's entry point, called by the layer's main().
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);

@@ -9,7 +9,6 @@ bool modePending = false;
 SDL_DisplayMode pendingMode;
 int displayIndex = 0;
 int cursorCounter = 0;
-HCURSOR__ arrowCursor;
 
 }  // namespace
 
@@ -46,10 +45,6 @@ bool pendingFullscreenMode(SDL_DisplayMode* mode) {
     }
     *mode = pendingMode;
     return true;
-}
-
-int lastDisplayIndex() {
-    return displayIndex;
 }
 
 void noteWindowDisplay(HWND window) {
@@ -100,12 +95,4 @@ int WINAPI ShowCursor(BOOL show) {
         SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
     }
     return cursorCounter;
-}
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    // Only the system arrow, which is SDL's default cursor.
-    if (!instance && cursorName == IDC_ARROW) {
-        return &arrowCursor;
-    }
-    return nullptr;
 }

@@ -1,6 +1,9 @@
+// What the files of the layer share: SDL's video, the live windows and the
+// thread's current context.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -11,29 +14,12 @@ namespace sdl_layer {
 
 namespace {
 
-HINSTANCE__ thisModule;
 bool videoTried = false;
 bool videoReady = false;
 
-struct WindowClassRecord {
-    std::string name;
-    HINSTANCE instance;
-    WNDPROC windowProc;
-    HICON icon;
-};
-
-std::vector<WindowClassRecord> windowClasses;
 std::vector<HWND> liveWindows;
-
-WindowClassRecord* findClass(const char* name) {
-    for (WindowClassRecord& record : windowClasses) {
-        // Class names are case-insensitive on Windows.
-        if (strcasecmp(record.name.c_str(), name) == 0) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
+HDC currentDeviceContext = nullptr;
+HGLRC currentRenderingContext = nullptr;
 
 // Without a display SDL falls back to drivers that draw nowhere; a program
 // started there would run unseen for ever. They count only when asked for.
@@ -121,10 +107,6 @@ bool ensureVideo() {
     return videoReady;
 }
 
-HINSTANCE moduleHandle() {
-    return &thisModule;
-}
-
 const std::vector<HWND>& liveWindowList() {
     return liveWindows;
 }
@@ -175,61 +157,24 @@ void unregisterWindow(HWND window) {
     }
 }
 
-bool classHasWindows(const std::string& className) {
-    for (HWND live : liveWindows) {
-        if (strcasecmp(live->className.c_str(), className.c_str()) == 0) {
-            return true;
-        }
-    }
-    return false;
+HDC currentDc() {
+    return currentDeviceContext;
 }
 
-WNDPROC classWindowProc(const std::string& className, HICON* icon) {
-    WindowClassRecord* record = findClass(className.c_str());
-    if (!record) {
-        return nullptr;
+HGLRC currentContext() {
+    return currentRenderingContext;
+}
+
+void setCurrent(HDC dc, HGLRC context) {
+    currentDeviceContext = dc;
+    currentRenderingContext = context;
+}
+
+void releaseContextsOf(HWND window) {
+    if (currentDeviceContext && currentDeviceContext->window == window) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        setCurrent(nullptr, nullptr);
     }
-    if (icon) {
-        *icon = record->icon;
-    }
-    return record->windowProc;
 }
 
 }  // namespace sdl_layer
-
-using namespace sdl_layer;
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    // Only the program's own module is known here.
-    return moduleName ? nullptr : moduleHandle();
-}
-
-WORD WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
-    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc ||
-        findClass(windowClass->lpszClassName)) {
-        return 0;
-    }
-    windowClasses.push_back({windowClass->lpszClassName, windowClass->hInstance,
-                             windowClass->lpfnWndProc, windowClass->hIcon});
-    // An atom: any non-zero value unique among the live classes.
-    static unsigned registrations = 0;
-    return static_cast<WORD>(0xC000 + registrations++ % 0x3FFF);
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
-    if (!className) {
-        return FALSE;
-    }
-    for (size_t i = 0; i < windowClasses.size(); ++i) {
-        WindowClassRecord& record = windowClasses[i];
-        if (strcasecmp(record.name.c_str(), className) == 0 && record.instance == instance) {
-            // Windows refuses while windows of the class still exist.
-            if (classHasWindows(record.name)) {
-                return FALSE;
-            }
-            windowClasses.erase(windowClasses.begin() + static_cast<long>(i));
-            return TRUE;
-        }
-    }
-    return FALSE;
-}

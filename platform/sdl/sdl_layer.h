@@ -1,6 +1,7 @@
-// State shared by the pieces of the Win32 subset on SDL2. Handles are
-// pointers to these records; every call checks that a handle is still live
-// before using it, as Windows rejects stale handles instead of crashing.
+// What the files of the Win32 subset on SDL2 share: the records behind the
+// handles, and the helpers one file offers the others. Every call checks
+// that a handle is still live before using it, as Windows rejects stale
+// handles instead of crashing.
 #pragma once
 
 #include <SDL.h>
@@ -32,7 +33,6 @@ struct HCURSOR__ {
 
 struct HDC__ {
     HWND window;
-    int chosenFormat;  // set by ChoosePixelFormat on this DC
 };
 
 struct HWND__ {
@@ -52,7 +52,6 @@ struct HWND__ {
     int pixelFormat;  // 0 until SetPixelFormat
     PixelFormatAttributes builtWith;
     HDC__ dc;
-    bool dcHandedOut;
     bool glCapable;   // false when the driver gave no GL window: no context can be made
     bool xWindowGone;  // another client destroyed the X window under it
 };
@@ -64,27 +63,47 @@ struct HGLRC__ {
 
 namespace sdl_layer {
 
+// The pixel formats offered, best first, all RGBA 8-8-8-8 and
+// double-buffered; format n is entry n - 1. A window starts with the first,
+// so that a program asking for no more needs no second SDL window.
+const PixelFormatAttributes offeredFormats[] = {
+    {24, 8},
+    {32, 8},
+};
+const int offeredFormatCount = sizeof offeredFormats / sizeof offeredFormats[0];
+
+// layer_state.cpp: SDL's video, the live windows and the current context.
+
 // Initialises SDL's video subsystem once; false when there is no display.
 bool ensureVideo();
-
-HINSTANCE moduleHandle();
 
 bool isLiveWindow(HWND window);
 const std::vector<HWND>& liveWindowList();
 bool isLiveDc(HDC dc);
-bool isLiveContext(HGLRC context);
 HWND windowForSdlId(Uint32 id);
 void registerWindow(HWND window);
 void unregisterWindow(HWND window);
-bool classHasWindows(const std::string& className);
+
+// The thread's current device and rendering context, as wglMakeCurrent
+// left them.
+HDC currentDc();
+HGLRC currentContext();
+void setCurrent(HDC dc, HGLRC context);
+// Makes nothing current if the current context draws into the window
+// (before its SDL window goes away).
+void releaseContextsOf(HWND window);
+
+// window_class.cpp
+
 WNDPROC classWindowProc(const std::string& className, HICON* icon);
+
+// window.cpp
 
 // (Re)creates the SDL window of a window record with the GL attributes of
 // the given pixel format, hidden unless the record is visible.
 bool buildSdlWindow(HWND window, const PixelFormatAttributes& format);
 
-// The pixel formats offered: 1-based index into a small fixed table.
-bool pixelFormatAttributes(int format, PixelFormatAttributes* attributes);
+// display.cpp
 
 // Whether a mode the display offers meets a DEVMODE request's fields.
 bool modeMatches(const SDL_DisplayMode& offered, const DEVMODEA& request);
@@ -92,22 +111,15 @@ bool modeMatches(const SDL_DisplayMode& offered, const DEVMODEA& request);
 // A pending full-screen mode from ChangeDisplaySettingsA, used by the next
 // WS_POPUP window; false when none is set.
 bool pendingFullscreenMode(SDL_DisplayMode* mode);
-int lastDisplayIndex();
+// Later mode changes look for modes on the display the window is on.
 void noteWindowDisplay(HWND window);
 
-// Releases whatever current context belongs to the window (before its SDL
-// window goes away).
-void releaseContextsOf(HWND window);
+// messages.cpp
 
 // Sent messages: the window procedure called directly.
 LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void postToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void dropMessagesFor(HWND window);
-
-}  // namespace sdl_layer
-
-namespace sdl_layer {
-
 // The lParam of a key message: repeat count 1, bit 29 with Alt held, bit 30
 // the previous key state, bit 31 set for a release.
 LPARAM keyMessageParam(bool down, bool repeated, bool altHeld);

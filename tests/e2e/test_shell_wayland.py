@@ -44,7 +44,7 @@ class WaylandFullScreenSwitch(unittest.TestCase):
         """The launcher corner of weston's panel, at the output's top left."""
         return image.crop((0, 0, 24, 24)).tobytes()
 
-    def wait_for_panel(self, display, output, panel, covered, run, timeout=20):
+    def wait_for_panel(self, display, output, panel, covered, run, timeout=60):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if run.exited():

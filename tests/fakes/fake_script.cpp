@@ -1,8 +1,12 @@
-// What a test scripts: failures, answers, the clock, input and hooks.
+// What a test scripts: failures, answers, the clock, input and hooks; and
+// the scene's two functions the shell calls, initScene and renderFrame,
+// which run what was scripted for them.
 #include "fakes/fake_state.h"
 
-#include <cstring>
 #include <utility>
+
+#include "framework/shell/main_loop.h"
+#include "framework/shell/scene_hooks.h"
 
 namespace fakewin {
 
@@ -91,3 +95,15 @@ void atInitScene(int k, std::function<void()> action) {
 }
 
 }  // namespace fakewin
+
+void initScene() {
+    using namespace fakewin::detail;
+    record("initScene", {});
+    runHooks(state.sceneHooks, ++state.sceneInits);
+}
+
+void renderFrame() {
+    using namespace fakewin::detail;
+    record("renderFrame", {});
+    runHooks(state.frameHooks, ++state.frames);
+}

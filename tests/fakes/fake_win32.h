@@ -129,7 +129,7 @@ void closeBox();
 // Hooks. atPass(n) runs when the loop finds the queue empty for the n-th
 // time, before that poll reports it empty: what the hook queues is taken
 // before pass n + 1. atRenderFrame(k) and atInitScene(k) run inside the
-// k-th call of the scene hook.
+// k-th call of renderFrame or initScene.
 void atPass(int n, std::function<void()> action);
 void atRenderFrame(int k, std::function<void()> action);
 void atInitScene(int k, std::function<void()> action);

@@ -1,99 +1,12 @@
-// The fake Win32 calls: module, icon, cursor, classes, display mode, windows.
+// The fake windows: creation with the messages Windows sends from inside it,
+// showing, destruction, the focus, the client size and the default window
+// procedure.
 #include "fakes/fake_state.h"
 
-#include <cstring>
+#include <algorithm>
 
 using namespace fakewin;
 using namespace fakewin::detail;
-
-// Module, icon and cursor.
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-    record("GetModuleHandleA", {key(moduleName)});
-    return moduleName ? nullptr : handle<HMODULE>(state.module);
-}
-
-HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
-    record("LoadIconA", {key(instance), key(iconName)});
-    return handle<HICON>(newHandle(Kind::Icon));
-}
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
-    record("LoadCursorA", {key(instance), key(cursorName)});
-    return handle<HCURSOR>(newHandle(Kind::Cursor));
-}
-
-int WINAPI ShowCursor(BOOL show) {
-    record("ShowCursor", {static_cast<uintptr_t>(show)});
-    state.cursorCount += show ? 1 : -1;
-    return state.cursorCount;
-}
-
-// Window classes: a name can be registered once, and unregistered only
-// while no window of the class exists.
-
-WORD WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
-    std::string name = windowClass->lpszClassName ? windowClass->lpszClassName : "";
-    record("RegisterClassA", {key(windowClass->hInstance)}, name);
-    ClassRecord rec;
-    rec.fields = *windowClass;
-    rec.name = name;
-    rec.hadMenuName = windowClass->lpszMenuName != nullptr;
-    state.classRecords.push_back(rec);
-    if (stepFails(Step::RegisterClass) || state.classes.count(name) != 0) {
-        return 0;
-    }
-    state.classes[name] = State::RegisteredClass{windowClass->hInstance, windowClass->lpfnWndProc};
-    return static_cast<WORD>(0xC000 + state.classRecords.size());
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
-    std::string name = className ? className : "";
-    record("UnregisterClassA", {key(instance)}, name);
-    if (stepFails(Step::UnregisterClass)) {
-        return FALSE;
-    }
-    auto it = state.classes.find(name);
-    if (it == state.classes.end() || it->second.instance != instance) {
-        return FALSE;
-    }
-    for (const auto& entry : state.windows) {
-        if (entry.second.className == name && isLive(entry.first, Kind::Window)) {
-            return FALSE;
-        }
-    }
-    state.classes.erase(it);
-    return TRUE;
-}
-
-// Display mode.
-
-LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
-    DisplayChange change;
-    std::memset(&change, 0, sizeof change);
-    change.hasMode = mode != nullptr;
-    change.flags = flags;
-    if (mode) {
-        size_t size = std::min<size_t>(mode->dmSize, sizeof(DEVMODEA));
-        std::memcpy(&change.mode, mode, size);
-    }
-    LONG result = DISP_CHANGE_SUCCESSFUL;
-    if (mode) {
-        if (stepFails(Step::ChangeDisplaySettings)) {
-            result = state.displayFailure;
-        } else {
-            state.displayChanged = true;
-        }
-    } else {
-        state.displayChanged = false;
-    }
-    change.result = result;
-    state.displayChanges.push_back(change);
-    record("ChangeDisplaySettingsA", {key(mode), flags});
-    return result;
-}
-
-// Windows.
 
 BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     record("AdjustWindowRectEx", {style, static_cast<uintptr_t>(menu), exStyle});
@@ -190,20 +103,6 @@ BOOL WINAPI DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL WINAPI SetForegroundWindow(HWND window) {
-    record("SetForegroundWindow", {key(window)});
-    return isLive(key(window), Kind::Window) ? TRUE : FALSE;
-}
-
-HWND WINAPI SetFocus(HWND window) {
-    record("SetFocus", {key(window)});
-    HWND previous = handle<HWND>(state.focus);
-    if (isLive(key(window), Kind::Window)) {
-        state.focus = key(window);
-    }
-    return previous;
-}
-
 HWND WINAPI GetFocus() {
     return handle<HWND>(state.focus);
 }
@@ -218,4 +117,9 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
     rect->right = state.creationSizeSet ? state.creationWidth : 0;
     rect->bottom = state.creationSizeSet ? state.creationHeight : 0;
     return TRUE;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    record("DefWindowProcA", {key(window), message, wParam, static_cast<uintptr_t>(lParam)});
+    return 0;
 }

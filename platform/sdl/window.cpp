@@ -174,14 +174,10 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
     window->minimised = false;
     window->pixelFormat = 0;
     window->dc.window = window;
-    window->dc.chosenFormat = 0;
-    window->dcHandedOut = false;
     window->glCapable = false;
     window->xWindowGone = false;
 
-    PixelFormatAttributes defaultFormat;
-    pixelFormatAttributes(1, &defaultFormat);
-    if (!buildSdlWindow(window, defaultFormat)) {
+    if (!buildSdlWindow(window, offeredFormats[0])) {
         delete window;
         return nullptr;
     }
@@ -284,31 +280,12 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
     return TRUE;
 }
 
-BOOL WINAPI SetForegroundWindow(HWND window) {
-    if (!isLiveWindow(window)) {
-        return FALSE;
-    }
-    SDL_RaiseWindow(window->sdlWindow);
-    return TRUE;
-}
-
 HWND WINAPI GetFocus() {
     if (!ensureVideo()) {
         return nullptr;
     }
     SDL_Window* focused = SDL_GetKeyboardFocus();
     return focused ? windowForSdlId(SDL_GetWindowID(focused)) : nullptr;
-}
-
-HWND WINAPI SetFocus(HWND window) {
-    HWND previous = GetFocus();
-    if (window && !isLiveWindow(window)) {
-        return nullptr;
-    }
-    if (window) {
-        SDL_SetWindowInputFocus(window->sdlWindow);
-    }
-    return previous;
 }
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

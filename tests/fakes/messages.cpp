@@ -1,15 +1,10 @@
-// The fake message queue, message boxes and clock, and the two scene hooks
-// the shell calls.
+// The fake message queue. A quit is a flag, seen once the queue is empty.
 #include "fakes/fake_state.h"
 
 #include <cstring>
 
-#include "framework/shell/scene_hooks.h"
-
 using namespace fakewin;
 using namespace fakewin::detail;
-
-// The message queue. A quit is a flag, seen once the queue is empty.
 
 BOOL WINAPI PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeFlags) {
     if (state.queue.empty() && state.quitPosted) {
@@ -69,41 +64,4 @@ void WINAPI PostQuitMessage(int exitCode) {
     record("PostQuitMessage", {static_cast<uintptr_t>(exitCode)});
     state.quitPosted = true;
     state.quitCode = exitCode;
-}
-
-LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    record("DefWindowProcA", {key(window), message, wParam, static_cast<uintptr_t>(lParam)});
-    return 0;
-}
-
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    record("MessageBoxA", {key(owner), type}, text ? text : "");
-    state.boxes.push_back(Box{owner, text ? text : "", caption ? caption : "", type});
-    if (!state.answers.empty()) {
-        int answer = state.answers.front();
-        state.answers.pop_front();
-        return answer;
-    }
-    if ((type & MB_TYPEMASK) == MB_OK) {
-        return IDOK;
-    }
-    state.misuse.push_back(std::string("MessageBoxA: unanswered question \"") +
-                           (text ? text : "") + "\"");
-    return IDNO;
-}
-
-DWORD WINAPI GetTickCount() {
-    return state.ticks;
-}
-
-// The scene hooks the shell calls.
-
-void initScene() {
-    record("initScene", {});
-    runHooks(state.sceneHooks, ++state.sceneInits);
-}
-
-void renderFrame() {
-    record("renderFrame", {});
-    runHooks(state.frameHooks, ++state.frames);
 }

@@ -8,7 +8,7 @@
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/text_encoding.h"
 
-namespace sdl_layer {
+namespace {
 
 // The answer given when no dialog can be shown. For a question the safe
 // answer is No: nobody is there to agree to anything.
@@ -29,7 +29,7 @@ Uint32 messageBoxIconFlags(UINT type) {
     }
 }
 
-}  // namespace sdl_layer
+}  // namespace
 
 using namespace sdl_layer;
 

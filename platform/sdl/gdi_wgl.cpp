@@ -11,16 +11,24 @@ namespace sdl_layer {
 
 namespace {
 
-// The formats offered, best first: RGBA 8-8-8-8, double-buffered.
-const PixelFormatAttributes offeredFormats[] = {
-    {24, 8},
-    {32, 8},
-};
-const int offeredFormatCount = sizeof offeredFormats / sizeof offeredFormats[0];
-
 std::vector<HGLRC> liveContexts;
-HGLRC currentContext = nullptr;
-HDC currentDc = nullptr;
+
+bool pixelFormatAttributes(int format, PixelFormatAttributes* attributes) {
+    if (format < 1 || format > offeredFormatCount) {
+        return false;
+    }
+    *attributes = offeredFormats[format - 1];
+    return true;
+}
+
+bool isLiveContext(HGLRC context) {
+    for (HGLRC live : liveContexts) {
+        if (live == context) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A window's GL alpha never makes it see-through on Windows, but a
 // compositor blends a 32-deep visual (what 16- and 30-bit screens give) by
@@ -56,31 +64,6 @@ void makeBackBufferOpaque() {
 
 }  // namespace
 
-bool pixelFormatAttributes(int format, PixelFormatAttributes* attributes) {
-    if (format < 1 || format > offeredFormatCount) {
-        return false;
-    }
-    *attributes = offeredFormats[format - 1];
-    return true;
-}
-
-bool isLiveContext(HGLRC context) {
-    for (HGLRC live : liveContexts) {
-        if (live == context) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void releaseContextsOf(HWND window) {
-    if (currentDc && currentDc->window == window) {
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        currentContext = nullptr;
-        currentDc = nullptr;
-    }
-}
-
 }  // namespace sdl_layer
 
 using namespace sdl_layer;
@@ -90,7 +73,6 @@ HDC WINAPI GetDC(HWND window) {
         return nullptr;
     }
     // One DC per window for its whole life, as with CS_OWNDC.
-    window->dcHandedOut = true;
     return &window->dc;
 }
 
@@ -98,7 +80,6 @@ int WINAPI ReleaseDC(HWND window, HDC dc) {
     if (!isLiveWindow(window) || dc != &window->dc) {
         return 0;
     }
-    window->dcHandedOut = false;
     return 1;
 }
 
@@ -110,12 +91,11 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
     if (descriptor->cColorBits > 32 || descriptor->cAlphaBits > 8) {
         return 0;
     }
-    // The first offered format with at least the depth and stencil bits asked for.
+    // Offered best first: the first with the bits asked for is the closest match.
     for (int format = 1; format <= offeredFormatCount; ++format) {
         const PixelFormatAttributes& offered = offeredFormats[format - 1];
         if (offered.depthBits >= descriptor->cDepthBits &&
             offered.stencilBits >= descriptor->cStencilBits) {
-            dc->chosenFormat = format;
             return format;
         }
     }
@@ -147,7 +127,7 @@ BOOL WINAPI SwapBuffers(HDC dc) {
     }
     // Only the current context can be drawn with; another window's swap
     // leaves its buffer as it is.
-    if (currentDc == dc) {
+    if (currentDc() == dc) {
         makeBackBufferOpaque();
     }
     SDL_GL_SwapWindow(dc->window->sdlWindow);
@@ -177,10 +157,9 @@ BOOL WINAPI wglDeleteContext(HGLRC context) {
     if (!isLiveContext(context)) {
         return FALSE;
     }
-    if (context == currentContext) {
+    if (context == currentContext()) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
-        currentContext = nullptr;
-        currentDc = nullptr;
+        setCurrent(nullptr, nullptr);
     }
     SDL_GL_DeleteContext(context->sdlContext);
     for (size_t i = 0; i < liveContexts.size(); ++i) {
@@ -196,11 +175,10 @@ BOOL WINAPI wglDeleteContext(HGLRC context) {
 BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context) {
     if (!context) {
         // Releasing works with or without a DC.
-        if (currentContext) {
+        if (currentContext()) {
             SDL_GL_MakeCurrent(nullptr, nullptr);
         }
-        currentContext = nullptr;
-        currentDc = nullptr;
+        setCurrent(nullptr, nullptr);
         return TRUE;
     }
     if (!isLiveDc(dc) || !isLiveContext(context) || dc->window->pixelFormat == 0) {
@@ -209,23 +187,22 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context) {
     if (SDL_GL_MakeCurrent(dc->window->sdlWindow, context->sdlContext) != 0) {
         return FALSE;
     }
-    currentContext = context;
-    currentDc = dc;
+    setCurrent(dc, context);
     return TRUE;
 }
 
 HDC WINAPI wglGetCurrentDC() {
-    return currentDc;
+    return currentDc();
 }
 
 HGLRC WINAPI wglGetCurrentContext() {
-    return currentContext;
+    return currentContext();
 }
 
 PROC WINAPI wglGetProcAddress(LPCSTR name) {
     // There is no WGL here, and without a current context Windows answers
     // null as well.
-    if (!name || !currentContext || std::strncmp(name, "wgl", 3) == 0) {
+    if (!name || !currentContext() || std::strncmp(name, "wgl", 3) == 0) {
         return nullptr;
     }
     return reinterpret_cast<PROC>(SDL_GL_GetProcAddress(name));
