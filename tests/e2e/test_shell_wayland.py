@@ -29,15 +29,22 @@ class WaylandFullScreenSwitch(unittest.TestCase):
             # may reach it), and the scene covers it in full screen.
             panel = self.panel(display.screenshot(output))
             for step, covered in (("full screen", True), ("windowed again", False)):
-                display.press("F8", output, hold=HOLD, program=run)
+                self.press(display, output, "F8", run)
                 self.assertTrue(self.wait_for_panel(display, output, panel, covered, run),
                                 "%s: weston's panel is %s" % (
                                     step, "still shown" if covered else "still covered"))
                 # The switch made a new window, and it draws.
                 display.wait_for_drawing(output, program=run)
             self.assertNotIn(QUESTION, run.stderr())
-            display.press("Escape", output, hold=HOLD, program=run)
+            self.press(display, output, "Escape", run)
             self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+
+    @staticmethod
+    def press(display, output, key, run):
+        """A key pressed into weston's window, which has had the focus since
+        weston started: it is not moved there again."""
+        display.wait_for_drawing(output, program=run)
+        display.press(key, hold=HOLD)
 
     @staticmethod
     def panel(image):

@@ -59,6 +59,10 @@ class Weston:
                 time.sleep(0.1)
             if self.window is None:
                 raise RuntimeError("weston did not start within 30 s")
+            # Once, before any client: weston hands the keyboard to its
+            # clients only while its X window has the focus, and moving the
+            # focus onto it again later can leave the client without it.
+            self.display.focus(self.window)
         except BaseException:
             self.__exit__(None, None, None)
             raise
