@@ -32,7 +32,7 @@ set(VELMORA_SUMMARY_dot3demo "DOT3 bump mapping")
 
 if(WIN32)
   # Windows starts a program in its own folder: the zip is the runnable folder.
-  install(TARGETS phongdemo dot3demo RUNTIME DESTINATION .)
+  install(TARGETS ${VELMORA_PROGRAMS} RUNTIME DESTINATION .)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/programs DESTINATION .)
   configure_file(${VELMORA_PACKAGING_DIR}/windows/README.txt
     ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE WIN32)
@@ -45,7 +45,7 @@ if(WIN32)
     ${CMAKE_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt DESTINATION .)
 
   # The version resource reads its values from a header made per program.
-  foreach(PROGRAM phongdemo dot3demo)
+  foreach(PROGRAM ${VELMORA_PROGRAMS})
     set(VERSION_FILE_DESCRIPTION "${VELMORA_TITLE_${PROGRAM}}: ${VELMORA_SUMMARY_${PROGRAM}}")
     configure_file(${VELMORA_PACKAGING_DIR}/windows/version.h.in
       ${CMAKE_BINARY_DIR}/generated/${PROGRAM}/velmora_version.h @ONLY)
@@ -73,7 +73,7 @@ endforeach()
 file(RELATIVE_PATH BIN_TO_PROGRAM /p/${CMAKE_INSTALL_BINDIR} /p/${VELMORA_PROGRAM_DIR})
 file(RELATIVE_PATH BIN_TO_DATA /p/${CMAKE_INSTALL_BINDIR} /p/${VELMORA_DATA_DIR})
 
-install(TARGETS phongdemo dot3demo RUNTIME DESTINATION ${VELMORA_PROGRAM_DIR})
+install(TARGETS ${VELMORA_PROGRAMS} RUNTIME DESTINATION ${VELMORA_PROGRAM_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/programs
   DESTINATION ${VELMORA_DATA_DIR})
 # Installed compressed, as Debian has manuals and changelogs; -n keeps the
@@ -104,7 +104,7 @@ set(MAN_PROGRAM_FILES_dot3demo "programs/envdot3.vp")
 set(MAN_PROGRAM_FILES_WHAT_dot3demo "the vertex program.")
 set(MAN_SECOND_EXTENSION_dot3demo GL_EXT_texture_env_dot3)
 
-foreach(PROGRAM phongdemo dot3demo)
+foreach(PROGRAM ${VELMORA_PROGRAMS})
   set(LAUNCHER_SUMMARY "${VELMORA_TITLE_${PROGRAM}}: a lit 3D scene with ${VELMORA_SUMMARY_${PROGRAM}}.")
   configure_file(${VELMORA_PACKAGING_DIR}/linux/launcher.sh.in
     ${CMAKE_BINARY_DIR}/packaging/bin/${PROGRAM} @ONLY)

@@ -1,3 +1,7 @@
+# The programs, each from its folder of the same name. Install, the tests,
+# the endurance harness and the frame benchmark build one of theirs for each.
+set(VELMORA_PROGRAMS phongdemo dot3demo)
+
 # Each program: its own scene, the shared framework, the platform.
 function(velmora_program name)
   file(GLOB scene_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
@@ -25,5 +29,6 @@ add_custom_target(velmora_runtime_data ALL
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/programs ${VELMORA_RUN_DIR}/programs
   COMMENT "Laying out the runnable folder")
 
-velmora_program(phongdemo)
-velmora_program(dot3demo)
+foreach(program ${VELMORA_PROGRAMS})
+  velmora_program(${program})
+endforeach()

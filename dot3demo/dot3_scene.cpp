@@ -1,17 +1,17 @@
 // dot3demo's scene: an ARB vertex program packs the tangent-space light
 // direction into the primary colour, the combiner's DOT3 on unit 0 takes it
 // against the bump map, and unit 1 modulates by the base map.
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_draw.h"
+#include "framework/geometry/mesh_load.h"
 #include "framework/geometry/room.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
-#include "framework/resources/fatal_error.h"
 #include "framework/resources/gpu_program.h"
+#include "framework/resources/required_extensions.h"
 #include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
 #include "framework/scene/key_overlay.h"
-#include "framework/scene/scene_checks.h"
-#include "framework/scene/scene_hooks.h"
+#include "framework/shell/scene_hooks.h"
 #include "framework/scene/scene_setup.h"
 
 void initScene() {
@@ -22,12 +22,8 @@ void initScene() {
     loadKeyOverlay("./data/keys1.bmp");
 
     initExtensions();
-    if (!glExtensions.hasARBVertexProgram) {
-        fatalError("ARB_vertex_program Extension wird nicht unterst\xFC" "tzt !", "[ERROR]");
-    }
-    if (!glExtensions.hasEXTTextureEnvDot3) {
-        fatalError("GL_EXT_texture_env_dot3 Extension wird nicht unterst\xFC" "tzt !", "[ERROR]");
-    }
+    requireExtension(glExtensions.hasARBVertexProgram, "ARB_vertex_program");
+    requireExtension(glExtensions.hasEXTTextureEnvDot3, "GL_EXT_texture_env_dot3");
     requireMultitexture();
 
     // The gloss map is loaded like the others but never bound here.

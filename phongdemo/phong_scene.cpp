@@ -1,16 +1,16 @@
 // phongdemo's scene: per-pixel Phong lighting by an ARB vertex and fragment
 // program over the base (unit 0), bump (unit 1) and gloss (unit 2) maps.
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_draw.h"
+#include "framework/geometry/mesh_load.h"
 #include "framework/geometry/room.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
-#include "framework/resources/fatal_error.h"
 #include "framework/resources/gpu_program.h"
+#include "framework/resources/required_extensions.h"
 #include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
 #include "framework/scene/key_overlay.h"
-#include "framework/scene/scene_checks.h"
-#include "framework/scene/scene_hooks.h"
+#include "framework/shell/scene_hooks.h"
 #include "framework/scene/scene_setup.h"
 
 void initScene() {
@@ -21,12 +21,8 @@ void initScene() {
     loadKeyOverlay("./data/keys2.bmp");
 
     initExtensions();
-    if (!glExtensions.hasARBVertexProgram) {
-        fatalError("ARB_vertex_program Extension wird nicht unterst\xFC" "tzt !", "[ERROR]");
-    }
-    if (!glExtensions.hasARBFragmentProgram) {
-        fatalError("ARB_fragment_program Extension wird nicht unterst\xFC" "tzt !", "[ERROR]");
-    }
+    requireExtension(glExtensions.hasARBVertexProgram, "ARB_vertex_program");
+    requireExtension(glExtensions.hasARBFragmentProgram, "ARB_fragment_program");
     requireMultitexture();
 
     loadSceneMaps();

@@ -6,7 +6,7 @@
 //
 // function                 platform/sdl/     tests/fakes/      what the Linux layer leaves out
 // GetModuleHandleA         window_class.cpp  window_class.cpp  modules by name (always null)
-// LoadIconA                window_class.cpp  window_class.cpp  any icon but the program's 101
+// LoadIconA                window_class.cpp  window_class.cpp  any icon but the program's
 // LoadCursorA              window_class.cpp  window_class.cpp  any cursor but the system arrow
 // RegisterClassA           window_class.cpp  window_class.cpp  style, extra bytes, cursor,
 //                                                              brush, menu: kept nowhere

@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_draw.h"
+#include "framework/geometry/mesh_load.h"
 #include "framework/geometry/room.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
@@ -31,7 +32,7 @@
 #include "framework/resources/gpu_program.h"
 #include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
-#include "framework/scene/scene_hooks.h"
+#include "framework/shell/scene_hooks.h"
 #include "framework/scene/scene_setup.h"
 #include "framework/shell/app_window.h"
 #include "framework/shell/main_loop.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
+#include "framework/geometry/mesh_prepare.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_draw.h"
+
+#include "framework/geometry/mesh_load.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
 

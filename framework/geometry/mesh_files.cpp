@@ -5,8 +5,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
+#include "framework/geometry/mesh_prepare.h"
 #include "framework/resources/regular_file.h"
 
 namespace {
@@ -108,12 +110,12 @@ bool parseCndBytes(const uint8_t* bytes, size_t size, Mesh& out, std::string& er
     // A mesh must have a size to be fitted to the view.
     if (v > 0) {
         const float largest = largestExtent(positions.data(), v);
-        if (!(largest > 0.0f)) {
-            error = format("all its %lu vertices lie at one point", (unsigned long)v);
-            return false;
-        }
-        if (!std::isfinite(largest) || !std::isfinite(4.5f / largest)) {
-            error = format("its size %g cannot be scaled to the view", double(largest));
+        if (!fitsTheView(largest)) {
+            if (largest > 0.0f) {
+                error = format("its size %g cannot be scaled to the view", double(largest));
+            } else {
+                error = format("all its %lu vertices lie at one point", (unsigned long)v);
+            }
             return false;
         }
     }
@@ -201,4 +203,127 @@ MeshFileRead readMeshFile(const char* path, MeshFileKind kind, std::vector<uint8
         bytes.resize(at + n);
     }
     return std::ferror(file) ? MeshFileRead::failed : MeshFileRead::complete;
+}
+
+namespace {
+
+// Every failure to read the mesh ends the program, and its message says so.
+std::string endingTheProgram(const std::string& text) {
+    return text + ".\nprogram will exit...";
+}
+
+std::string cannotRead(const char* path) {
+    return endingTheProgram(std::string("cannot read mesh file ") + path);
+}
+
+std::string damaged(const char* path, const std::string& what) {
+    return endingTheProgram(std::string("mesh file ") + path + " is damaged: " + what);
+}
+
+std::string noMemoryFor(const char* path) {
+    return endingTheProgram(std::string("not enough memory to load mesh file ") + path);
+}
+
+struct MeshFileNames {
+    char cnd[512] = "";
+    char strip[512] = "";
+};
+
+bool readCndUnguarded(const char* path, Mesh& m, std::string& message) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (readMeshFile(path, MeshFileKind::cnd, bytes) != MeshFileRead::complete) {
+        message = cannotRead(path);
+        return false;
+    }
+    Mesh read;
+    if (!parseCndBytes(bytes.data(), bytes.size(), read, error)) {
+        message = damaged(path, error);
+        return false;
+    }
+    // The strip-related fields belong to the other file and survive a reload.
+    m.vertexCount = read.vertexCount;
+    m.triangleCount = read.triangleCount;
+    m.positions = std::move(read.positions);
+    m.triangles = std::move(read.triangles);
+    prepareMesh(m);
+    // Finite positions can still overflow on the way: centring near the
+    // largest float, or the squared length of a summed normal from edges of
+    // about 4.3e9 (its cross products from 1.8e19); below edges of about
+    // 3e-10 that squared length underflows.
+    const std::string fault = preparedMeshFault(m);
+    if (!fault.empty()) {
+        message = damaged(path, fault);
+        return false;
+    }
+    return true;
+}
+
+bool loadMeshFilesUnguarded(const char* base, Mesh& m, std::string& message,
+                            MeshFileNames& names) {
+    const int cndLength = std::snprintf(names.cnd, sizeof names.cnd, "%s.cnd", base);
+    const int stripLength = std::snprintf(names.strip, sizeof names.strip, "%s.strip", base);
+    if (cndLength < 0 || size_t(cndLength) >= sizeof names.cnd || stripLength < 0 ||
+        size_t(stripLength) >= sizeof names.strip) {
+        message = endingTheProgram(std::string("mesh file name ") + base +
+                                   ".strip is too long (at most 511 characters)");
+        return false;
+    }
+
+    if (!readCndInto(names.cnd, m, message)) return false;
+
+    // Fitted already; a second pass changes the positions only by rounding.
+    fitMeshToView(m.positions.data(), m.vertexCount);
+
+    std::vector<uint8_t> bytes;
+    const MeshFileRead stripRead = readMeshFile(names.strip, MeshFileKind::strip, bytes);
+    if (stripRead == MeshFileRead::failed) {
+        message = cannotRead(names.strip);
+        return false;
+    }
+    if (stripRead == MeshFileRead::complete) {
+        std::vector<uint32_t> strip;
+        std::string error;
+        if (!parseStripBytes(bytes.data(), bytes.size(), m.vertexCount, strip, error)) {
+            message = damaged(names.strip, error);
+            return false;
+        }
+        m.stripIndexCount = uint32_t(strip.size());
+        m.stripIndices = std::move(strip);
+    } else if (m.useStrips == 1) {
+        m.useStrips = 0;
+    }
+
+    m.triangleIndices.resize(size_t(m.triangleCount) * 3);
+    for (uint32_t i = 0; i < m.triangleCount; ++i) {
+        m.triangleIndices[size_t(i) * 3] = m.triangles[i].indices[0];
+        m.triangleIndices[size_t(i) * 3 + 1] = m.triangles[i].indices[1];
+        m.triangleIndices[size_t(i) * 3 + 2] = m.triangles[i].indices[2];
+    }
+    return true;
+}
+
+}  // namespace
+
+// Within the bounds an allocation still fails where memory is short; that
+// is told like damage, not left to end the process unexplained.
+bool readCndInto(const char* path, Mesh& m, std::string& message) {
+    try {
+        return readCndUnguarded(path, m, message);
+    } catch (const std::bad_alloc&) {
+        message = noMemoryFor(path);
+        return false;
+    }
+}
+
+bool loadMeshFiles(const char* base, Mesh& m, std::string& message) {
+    MeshFileNames names;
+    try {
+        return loadMeshFilesUnguarded(base, m, message, names);
+    } catch (const std::bad_alloc&) {
+        // The .cnd file's own failures are caught above: what runs short here
+        // is the strip's.
+        message = noMemoryFor(names.strip);
+        return false;
+    }
 }

@@ -1,4 +1,5 @@
-// The two mesh file formats, little-endian without signature:
+// Reading the two mesh files into a prepared mesh, without OpenGL. The
+// formats, little-endian without signature:
 //   .cnd    V, T (u32); V positions (3 x f32); T triangles (3 x u32)
 //   .strip  N (u32); N indices (u16) forming one triangle strip
 // Parsers over bytes that trust no count: sizes are checked against the
@@ -48,3 +49,10 @@ enum class MeshFileRead {
 // growing the buffer only as bytes arrive; a header past the bounds is read
 // alone, for the parser to refuse.
 MeshFileRead readMeshFile(const char* path, MeshFileKind kind, std::vector<uint8_t>& bytes);
+
+// Reads "<base>.cnd" and "<base>.strip" into m and prepares it, as loadMesh
+// does without touching OpenGL. On failure returns false with the whole
+// message for the user, naming the file and what is wrong.
+bool loadMeshFiles(const char* base, Mesh& m, std::string& message);
+// Reads and prepares one .cnd file into m, as readCndFile does.
+bool readCndInto(const char* path, Mesh& m, std::string& message);

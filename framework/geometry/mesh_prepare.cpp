@@ -1,6 +1,8 @@
-#include <cmath>
+#include "framework/geometry/mesh_prepare.h"
 
-#include "framework/geometry/mesh.h"
+#include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,10 @@ float largestOf(const Bounds& b) {
 
 }  // namespace
 
+bool fitsTheView(float largestSide) {
+    return largestSide > 0.0f && std::isfinite(largestSide) && std::isfinite(4.5f / largestSide);
+}
+
 float largestExtent(const Vector3* positions, uint32_t count) {
     return largestOf(boundsOf(positions, count));
 }
@@ -45,11 +51,10 @@ void fitMeshToView(Vector3* positions, uint32_t count) {
     const Vector3 offset = {(b.max.x + b.min.x) * -0.5f, (b.max.y + b.min.y) * -0.5f,
                             (b.max.z + b.min.z) * -0.5f};
     const float largest = largestOf(b);
-    // Coinciding positions have no size to scale to; they are left alone
-    // rather than turned into NaN (the loader reports such a mesh).
-    if (!(largest > 0.0f)) return;
+    // Left alone rather than turned into NaN or collapsed to a point; the
+    // reader reports such a mesh.
+    if (!fitsTheView(largest)) return;
     const float scale = 4.5f / largest;
-    if (!std::isfinite(scale)) return;
     for (uint32_t i = 0; i < count; ++i) {
         addTo(positions[i], offset);
         scaleBy(positions[i], scale);
@@ -111,3 +116,25 @@ void prepareMesh(Mesh& m) {
     }
 }
 
+std::string preparedMeshFault(const Mesh& m) {
+    auto finite = [](const Vector3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    auto vertex = [](const char* what, size_t i, const char* fault) {
+        return std::string("its prepared ") + what + " of vertex " + std::to_string(i) + " " + fault;
+    };
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+        if (!finite(m.positions[i])) return vertex("position", i, "overflows single precision");
+    }
+    // Tangents, binormals and texture coordinates made from finite positions
+    // and from unit or zero normals are finite, so these two suffice.
+    for (size_t i = 0; i < m.normals.size(); ++i) {
+        const Vector3& n = m.normals[i];
+        const bool zero = n.x == 0.0f && n.y == 0.0f && n.z == 0.0f;
+        const float d = dot(n, n);
+        if (zero || std::isnormal(d)) continue;
+        if (!finite(n) || !std::isfinite(d)) return vertex("normal", i, "overflows single precision");
+        return vertex("normal", i, "underflows single precision");
+    }
+    return "";
+}

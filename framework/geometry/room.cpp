@@ -1,5 +1,7 @@
 #include "framework/geometry/room.h"
 
+#include <cassert>
+
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
 
@@ -20,6 +22,8 @@ const RoomVertex* roomFaceVertices(int32_t face) {
             for (float u = -4.0f; u <= 4.0f; u += 0.5f)
                 for (float w = -4.0f; w <= 4.0f; w += 0.5f)
                     for (int32_t k = 0; k < 4; ++k) *next++ = roomVertex(f, u, w, k);
+        // The float loops, not the array, decide how many records there are.
+        assert(next == all + 6 * roomFaceVertexCount);
         return all;
     }();
     return vertices + face * roomFaceVertexCount;

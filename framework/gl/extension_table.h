@@ -1,5 +1,6 @@
-// The extensions looked for, written once: the record's members and the
-// detection that fills them are both generated from these lists.
+// The extensions looked for: the record's members and the detection that
+// fills them are both generated from these lists. A flag stands in two of
+// them, since the record's order is not the order the tests run in.
 #pragma once
 
 // The support flags, in the record's order: FLAG(name).

@@ -1,6 +1,5 @@
-// Our own BMP (DIB) reader: a pure decoder over bytes and files (dib_image.cpp),
-// and the loader that tells the user what went wrong in the platform's
-// message box (dib_load.cpp).
+// Our own BMP (DIB) reader: a pure decoder over bytes and files, with no user
+// interface (the loader that shows its failures is in dib_load.h).
 #pragma once
 
 #include <cstddef>
@@ -43,13 +42,5 @@ DibStatus readDibFile(const char* path, DibImage** image);
 // The user-facing text for a failure, e.g. "Failed to open DIB file <path>.\n",
 // written into buffer (always terminated, cut short if it does not fit).
 void formatDibMessage(DibStatus status, const char* path, char* buffer, size_t size);
-
-// readDibFile, with a message box (caption "Error", OK only, owned by the
-// window with the keyboard focus) for any failure; null on failure.
-DibImage* loadDibImage(const char* path);
-
-// The box loadDibImage shows for a failure, for a caller that refuses a
-// picture the loader took.
-void showDibFailure(DibStatus status, const char* path);
 
 void freeDibImage(DibImage* image);

@@ -1,7 +1,8 @@
+#include "framework/resources/dib_load.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/resources/dib_image.h"
 #include "platform/win32.h"
 
 DibImage* loadDibImage(const char* path) {

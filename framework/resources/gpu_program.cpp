@@ -6,6 +6,7 @@
 
 #include "framework/gl/gl_extensions.h"
 #include "framework/resources/fatal_error.h"
+#include "framework/resources/required_extensions.h"
 #include "framework/resources/text_file.h"
 
 uint32_t vertexProgramId = 0;
@@ -17,10 +18,9 @@ void loadGpuProgram(bool supported, uint32_t target, const char* path, uint32_t&
     }
     // The flag follows the extension string alone; a driver that lists the
     // extension but withholds its functions cannot load a program either.
-    if (!glExtensions.glGenProgramsARB || !glExtensions.glBindProgramARB ||
-        !glExtensions.glProgramStringARB) {
-        fatalError("ARB_vertex_program Extension wird nicht unterst\xFCtzt !", "[ERROR]");
-    }
+    requireExtension(glExtensions.glGenProgramsARB && glExtensions.glBindProgramARB &&
+                         glExtensions.glProgramStringARB,
+                     "ARB_vertex_program");
 
     glExtensions.glGenProgramsARB(1, &programId);
     glExtensions.glBindProgramARB(target, programId);

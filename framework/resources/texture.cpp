@@ -1,7 +1,7 @@
 #include "framework/resources/texture.h"
 
 #include "framework/gl/gl_api.h"
-#include "framework/resources/dib_image.h"
+#include "framework/resources/dib_load.h"
 
 Texture::Texture() : id(0) {}
 
@@ -66,4 +66,10 @@ bool Texture::loadBmp(const char* path) {
     // GL has its own copy now, and nothing reads the decoded image again.
     freeDibImage(image);
     return true;
+}
+
+void loadTextureAnew(Texture*& texture, const char* path) {
+    delete texture;
+    texture = new Texture();
+    texture->loadBmp(path);
 }

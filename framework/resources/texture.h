@@ -20,3 +20,8 @@ public:
     int32_t width;
     int32_t height;
 };
+
+// Fills texture with a new record loaded from path, for a new rendering
+// context. The earlier record is freed but never released: its name went
+// with the old context and may already belong to a texture of the new one.
+void loadTextureAnew(Texture*& texture, const char* path);

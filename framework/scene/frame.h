@@ -1,5 +1,5 @@
 // The shared per-frame drawing: camera, lights, markers and overlay around
-// the program's lighting pass. renderFrame is declared in scene_hooks.h.
+// the program's lighting pass.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,9 @@ extern int32_t secondLightOn;
 extern Vector3 lightPosition;
 extern Vector3 eyePosition;
 
-// The millisecond clock the frame reads, GetTickCount unless a test sets it.
+// The millisecond clock the frame reads: GetTickCount, unless a harness that
+// needs repeatable frames (the GL tests, the frame benchmark, the endurance
+// run) sets its own.
 using FrameClock = DWORD(WINAPI*)();
 extern FrameClock frameClock;
 

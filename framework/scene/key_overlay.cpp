@@ -6,11 +6,7 @@
 Texture* overlayTexture = nullptr;
 
 void loadKeyOverlay(const char* path) {
-    // A record of an earlier context is freed but never released: its name
-    // died with that context.
-    delete overlayTexture;
-    overlayTexture = new Texture();
-    overlayTexture->loadBmp(path);
+    loadTextureAnew(overlayTexture, path);
 }
 
 void drawKeyOverlay() {

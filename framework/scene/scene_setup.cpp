@@ -8,12 +8,8 @@ Texture* baseMap = nullptr;
 
 namespace {
 
-// A record of an earlier context is freed but never released: its name went
-// with that context and may already belong to a texture of the new one.
 void loadMap(Texture*& map, const char* path) {
-    delete map;
-    map = new Texture();
-    map->loadBmp(path);
+    loadTextureAnew(map, path);
     // loadBmp leaves the new texture bound on the active unit.
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }

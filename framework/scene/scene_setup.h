@@ -8,8 +8,7 @@ extern Texture* bumpMap;
 extern Texture* glossMap;
 extern Texture* baseMap;
 
-// Smooth shading, nicest perspective correction, no polygon smoothing, depth
-// test, counter-clockwise front faces culled from behind, no fixed lighting.
+// The state neither scene changes afterwards.
 void setFixedSceneState();
 
 // Loads ./data/mbumpmap.bmp, mglossmap.bmp and mbasemap.bmp in that order,

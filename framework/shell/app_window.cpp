@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "framework/gl/gl_api.h"
-#include "framework/scene/scene_hooks.h"
+#include "framework/shell/app_icon.h"
 #include "framework/shell/main_loop.h"
+#include "framework/shell/scene_hooks.h"
 
 HINSTANCE instanceHandle = nullptr;
 HWND windowHandle = nullptr;
@@ -19,7 +20,6 @@ PIXELFORMATDESCRIPTOR pixelFormatRequest;
 namespace {
 
 const char* const windowClassName = "VelmoraWindowClass";
-const int iconResourceId = 101;
 bool pixelFormatBuilt = false;
 
 void showSetupError(const char* text) {
@@ -79,7 +79,7 @@ bool createAppWindow(const char* caption, int width, int height, int colourBits,
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
     windowClass.hInstance = instanceHandle;
-    windowClass.hIcon = LoadIconA(instanceHandle, MAKEINTRESOURCEA(iconResourceId));
+    windowClass.hIcon = LoadIconA(instanceHandle, MAKEINTRESOURCEA(VELMORA_APP_ICON_ID));
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = nullptr;
     windowClass.lpszMenuName = nullptr;

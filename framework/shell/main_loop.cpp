@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framework/scene/scene_hooks.h"
 #include "framework/shell/app_window.h"
 
 bool keys[256];

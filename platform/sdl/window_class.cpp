@@ -3,11 +3,13 @@
 #include <strings.h>
 #include <vector>
 
+#include "framework/shell/app_icon.h"
 #include "platform/sdl/ico_decoder.h"
 #include "platform/sdl/sdl_layer.h"
 
-// The same .ico file the Windows build compiles as icon resource 101,
-// embedded into the executable by the build.
+// The same .ico file the Windows build compiles as the program's icon
+// resource, embedded into the executable by the build; the id is the
+// resource script's.
 extern const unsigned char appIconData[];
 extern const std::size_t appIconData_size;
 
@@ -17,7 +19,6 @@ namespace {
 
 HINSTANCE__ thisModule;
 
-const int iconResourceId = 101;
 const int iconSize = 32;
 
 HICON__ programIcon = {nullptr};
@@ -77,7 +78,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
-    if (instance != &thisModule || iconName != MAKEINTRESOURCEA(iconResourceId)) {
+    if (instance != &thisModule || iconName != MAKEINTRESOURCEA(VELMORA_APP_ICON_ID)) {
         return nullptr;
     }
     if (!iconDecoded) {

@@ -5,7 +5,8 @@
 
 #include <utility>
 
-#include "framework/scene/scene_hooks.h"
+#include "framework/shell/main_loop.h"
+#include "framework/shell/scene_hooks.h"
 
 namespace fakewin {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
+#include "framework/geometry/mesh_prepare.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_draw.h"
+#include "framework/geometry/mesh_load.h"
+#include "framework/geometry/mesh_prepare.h"
 #include "gl/attribute_capture.h"
 
 namespace {

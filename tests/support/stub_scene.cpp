@@ -1,5 +1,5 @@
 // Scene hooks for test executables that link no program's scene.
-#include "framework/scene/scene_hooks.h"
+#include "framework/shell/scene_hooks.h"
 
 void initScene() {}
 void drawLitScene() {}

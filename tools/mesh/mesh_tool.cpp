@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 
-#include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_prepare.h"
 #include "tools/mesh/mesh_tool.h"
 
 namespace {

@@ -15,10 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/geometry/mesh.h"
 #include "framework/geometry/mesh_files.h"
 #include "framework/gl/extension_detection.h"
-#include "framework/resources/dib_image.h"
+#include "framework/resources/dib_load.h"
 #include "framework/resources/text_file.h"
 #include "support/hostile_files.h"
 #include "support/scratch_folder.h"

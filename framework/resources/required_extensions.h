@@ -1,7 +1,13 @@
-// Start-up checks the two scenes share.
+// The extensions a program cannot start without. Kept with the resources
+// because the program loader checks one too, below the scenes that check
+// the rest.
 #pragma once
 
 #include "framework/gl/gl_extensions.h"
+
+// Ends the process with "<name> Extension wird nicht unterst\xFCtzt !" under
+// "[ERROR]" unless supported.
+void requireExtension(bool supported, const char* name);
 
 // The multitexture entry points are fetched only when the driver lists both
 // GL_ARB_multitexture and GL_EXT_texture_env_combine (the vector forms with

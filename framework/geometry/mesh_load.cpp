@@ -1,7 +1,8 @@
-#include "framework/geometry/mesh.h"
+#include "framework/geometry/mesh_load.h"
 
 #include <string>
 
+#include "framework/geometry/mesh_files.h"
 #include "framework/gl/gl_extensions.h"
 #include "framework/resources/fatal_error.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/geometry/mesh.h"
-#include "framework/resources/dib_image.h"
+#include "framework/geometry/mesh_load.h"
+#include "framework/resources/dib_load.h"
 #include "unit/dib_fixture.h"
 #include "unit/mesh_fixture.h"
 
