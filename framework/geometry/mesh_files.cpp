@@ -247,10 +247,8 @@ bool readCndUnguarded(const char* path, Mesh& m, std::string& message) {
     m.positions = std::move(read.positions);
     m.triangles = std::move(read.triangles);
     prepareMesh(m);
-    // Finite positions can still overflow on the way: centring near the
-    // largest float, or the squared length of a summed normal from edges of
-    // about 4.3e9 (its cross products from 1.8e19); below edges of about
-    // 3e-10 that squared length underflows.
+    // Finite positions can still leave single precision on the way: centred
+    // near the largest float, or in a summed normal (see prepareMesh).
     const std::string fault = preparedMeshFault(m);
     if (!fault.empty()) {
         message = damaged(path, fault);

@@ -102,8 +102,9 @@ void prepareMesh(Mesh& m) {
     for (uint32_t i = 0; i < v; ++i) {
         Vector3& n = m.normals[i];
         // A sum whose squared length single precision cannot hold would come
-        // out of normalize as zero (overflow, from edges of about 4.3e9) or
-        // with the wrong length (denormal, below edges of about 3e-10); it is
+        // out of normalize as zero (overflow, from edges of about 4.3e9; the
+        // cross products themselves overflow from 1.8e19) or with the wrong
+        // length (denormal, below edges of about 3.3e-10); it is
         // kept as summed for preparedMeshFault to report. A zero sum stays zero.
         if (std::isnormal(dot(n, n))) normalize(n);
         Vector3 tangent = cross(n, Vector3{0.0f, 0.0f, -1.0f});
