@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/resources/regular_file.h"
+#include "framework/files/regular_file.h"
 
 namespace {
 

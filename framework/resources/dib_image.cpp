@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/resources/regular_file.h"
+#include "framework/files/regular_file.h"
 
 namespace {
 

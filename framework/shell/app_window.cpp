@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/gl/gl_api.h"
-#include "framework/shell/app_icon.h"
+#include "platform/app_icon.h"
 #include "framework/shell/main_loop.h"
 #include "framework/shell/scene_hooks.h"
 
