@@ -81,6 +81,18 @@ inline void startScene() {
     frameClock = testClock;
 }
 
+// The one fixture of the scene tests: the scene started once per suite, and
+// each test from a 640 x 480 view with both lights on and L not held.
+class SceneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { startScene(); }
+    void SetUp() override {
+        resizeViewport(640, 480);
+        secondLightOn = 1;
+        keys[0x4C] = false;
+    }
+};
+
 inline Frame renderAt(uint32_t tick) {
     clockValue() = tick;
     renderFrame();
