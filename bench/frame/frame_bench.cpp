@@ -32,11 +32,14 @@
 #include "framework/resources/gpu_program.h"
 #include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
 #include "framework/scene/scene_setup.h"
 #include "framework/shell/app_window.h"
 #include "framework/shell/main_loop.h"
 #include "platform/sdl/allocator_tuning.h"
+#if FRAME_BENCH_FRAGMENT_PROGRAM
+#include "phongdemo/phong_programs.h"
+#endif
 
 namespace {
 

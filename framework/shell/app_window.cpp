@@ -5,7 +5,7 @@
 #include "framework/gl/gl_api.h"
 #include "platform/app_icon.h"
 #include "framework/shell/main_loop.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
 
 HINSTANCE instanceHandle = nullptr;
 HWND windowHandle = nullptr;

@@ -18,7 +18,7 @@
 #include "framework/scene/animation.h"
 #include "framework/scene/frame.h"
 #include "framework/scene/key_overlay.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
 #include "framework/shell/app_window.h"
 #include "support/texture_name.h"
 #include "framework/shell/main_loop.h"

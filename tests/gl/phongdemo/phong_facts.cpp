@@ -1,6 +1,7 @@
 // phongdemo as the shared scene tests see it: its key picture and its two
 // program loaders, with the messages they ship.
 #include "framework/resources/gpu_program.h"
+#include "phongdemo/phong_programs.h"
 #include "support/scene_program.h"
 
 namespace scene_test {

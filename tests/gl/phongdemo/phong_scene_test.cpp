@@ -4,6 +4,7 @@
 
 #include "framework/resources/gpu_program.h"
 #include "framework/scene/scene_setup.h"
+#include "phongdemo/phong_programs.h"
 #include "support/scene_frame.h"
 
 using namespace scene_test;
