@@ -36,10 +36,18 @@
 #include "framework/scene/scene_setup.h"
 #include "framework/shell/app_window.h"
 #include "framework/shell/main_loop.h"
+#include "frame_bench_symbols.h"
 #include "platform/sdl/allocator_tuning.h"
 #if FRAME_BENCH_FRAGMENT_PROGRAM
 #include "phongdemo/phong_programs.h"
 #endif
+
+// The linker's names for a wrapped step's original and its stand-in, by the
+// step's source name (the build reads them from wrapped_steps.cpp).
+#define FRAME_BENCH_PASTE(a, b) a##b
+#define FRAME_BENCH_JOIN(a, b) FRAME_BENCH_PASTE(a, b)
+#define REAL(name) FRAME_BENCH_JOIN(__real_, FRAME_BENCH_SYMBOL_##name)
+#define WRAP(name) FRAME_BENCH_JOIN(__wrap_, FRAME_BENCH_SYMBOL_##name)
 
 namespace {
 
@@ -118,84 +126,84 @@ DWORD WINAPI fixedClock() { return fixedTick; }
 }  // namespace
 
 extern "C" {
-void __real__Z9initScenev();
-void __real__Z12drawLitScenev();
-void __real__Z14loadKeyOverlayPKc(const char* path);
-bool __real__ZN7Texture7loadBmpEPKc(Texture* self, const char* path);
-DibImage* __real__Z12loadDibImagePKc(const char* path);
-void __real__Z8loadMeshPKc(const char* base);
-void __real__Z14initExtensionsv();
-void __real__Z17loadVertexProgramv();
-void __real__Z8drawRoomv();
-void __real__Z8drawMeshv();
+void REAL(initScene)();
+void REAL(drawLitScene)();
+void REAL(loadKeyOverlay)(const char* path);
+bool REAL(Texture_loadBmp)(Texture* self, const char* path);
+DibImage* REAL(loadDibImage)(const char* path);
+void REAL(loadMesh)(const char* base);
+void REAL(initExtensions)();
+void REAL(loadVertexProgram)();
+void REAL(drawRoom)();
+void REAL(drawMesh)();
 #if FRAME_BENCH_FRAGMENT_PROGRAM
-void __real__Z19loadFragmentProgramv();
+void REAL(loadFragmentProgram)();
 #endif
 
-void __wrap__Z9initScenev() {
+void WRAP(initScene)() {
     wrapsReached = true;
     const double start = wallMs();
-    __real__Z9initScenev();
+    REAL(initScene)();
     steps.initScene += wallMs() - start;
 }
 
-void __wrap__Z14loadKeyOverlayPKc(const char* path) {
-    timedStep(steps.overlay, [&] { __real__Z14loadKeyOverlayPKc(path); });
+void WRAP(loadKeyOverlay)(const char* path) {
+    timedStep(steps.overlay, [&] { REAL(loadKeyOverlay)(path); });
 }
 
-bool __wrap__ZN7Texture7loadBmpEPKc(Texture* self, const char* path) {
+bool WRAP(Texture_loadBmp)(Texture* self, const char* path) {
     bool result = false;
     const bool outermost = wrapDepth == 0;
     inMapLoad = outermost;
-    timedStep(steps.maps, [&] { result = __real__ZN7Texture7loadBmpEPKc(self, path); });
+    timedStep(steps.maps, [&] { result = REAL(Texture_loadBmp)(self, path); });
     inMapLoad = false;
     return result;
 }
 
-DibImage* __wrap__Z12loadDibImagePKc(const char* path) {
+DibImage* WRAP(loadDibImage)(const char* path) {
     const double start = wallMs();
-    DibImage* image = __real__Z12loadDibImagePKc(path);
+    DibImage* image = REAL(loadDibImage)(path);
     if (inMapLoad) steps.mapDecode += wallMs() - start;
     return image;
 }
 
-void __wrap__Z8loadMeshPKc(const char* base) {
-    timedStep(steps.mesh, [&] { __real__Z8loadMeshPKc(base); });
+void WRAP(loadMesh)(const char* base) {
+    timedStep(steps.mesh, [&] { REAL(loadMesh)(base); });
 }
 
-void __wrap__Z14initExtensionsv() {
-    timedStep(steps.extensions, [&] { __real__Z14initExtensionsv(); });
+void WRAP(initExtensions)() {
+    timedStep(steps.extensions, [&] { REAL(initExtensions)(); });
 }
 
-void __wrap__Z17loadVertexProgramv() {
-    timedStep(steps.programs, [&] { __real__Z17loadVertexProgramv(); });
+void WRAP(loadVertexProgram)() {
+    timedStep(steps.programs, [&] { REAL(loadVertexProgram)(); });
 }
 
 #if FRAME_BENCH_FRAGMENT_PROGRAM
-void __wrap__Z19loadFragmentProgramv() {
-    timedStep(steps.programs, [&] { __real__Z19loadFragmentProgramv(); });
+void WRAP(loadFragmentProgram)() {
+    timedStep(steps.programs, [&] { REAL(loadFragmentProgram)(); });
 }
 #endif
 
-void __wrap__Z8drawRoomv() {
-    __real__Z8drawRoomv();
+void WRAP(drawRoom)() {
+    REAL(drawRoom)();
     const bool first = roomsInFrame++ == 0;
     if ((flushPoints & afterRoom) || (first && (flushPoints & afterFirstRoom))) glFlush();
 }
 
-void __wrap__Z8drawMeshv() {
-    __real__Z8drawMeshv();
+void WRAP(drawMesh)() {
+    REAL(drawMesh)();
     if (flushPoints & afterMesh) glFlush();
 }
 
 // The floor keeps the frame around the pass (clear, camera, blending of the
 // second light, markers, overlay) and the geometry, and textures with the
 // base map alone, trilinear like the program's maps.
-void __wrap__Z12drawLitScenev() {
+void WRAP(drawLitScene)() {
     if (passesInFrame++ == 1 && (flushPoints & afterFirstPass)) glFlush();
     if (pass == Pass::program) {
         if (fragmentOverride) bindProgram(GL_FRAGMENT_PROGRAM_ARB, fragmentOverride);
-        __real__Z12drawLitScenev();
+        REAL(drawLitScene)();
         if (fragmentOverride) bindProgram(GL_FRAGMENT_PROGRAM_ARB, ownFragmentProgram());
         return;
     }
