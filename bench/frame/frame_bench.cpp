@@ -168,9 +168,11 @@ GLuint compileFragmentProgram(const char* text) {
 
 bool scenarioRuns(const Scenario& scenario) {
     if (onlyCase >= 0 && &scenario != &scenarios[onlyCase]) return false;
+    // dot3demo's pass with modulation for DOT3: none in phongdemo.
+    if (scenario.pass == Pass::twoMapsModulated && FRAME_BENCH_FRAGMENT_PROGRAM) return false;
     if (!scenario.experiment) return true;
     if (onlyCase >= 0) return true;
-    if (scenario.pass == Pass::twoMapsModulated) return experiments && !FRAME_BENCH_FRAGMENT_PROGRAM;
+    if (scenario.pass == Pass::twoMapsModulated) return experiments;
     return experiments && FRAME_BENCH_FRAGMENT_PROGRAM &&
            experimentPrograms[int(scenario.fragment)] != 0;
 }

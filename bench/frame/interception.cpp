@@ -1,8 +1,8 @@
 // The frame benchmark's interception: the scene's steps reached through the
 // linker's --wrap, timed at start-up, flushed after at the points a row asks
-// for, and the lighting pass swapped for a substitute (the floor: plain
-// fixed-function texturing; two maps modulated: the DOT3 pass's samples
-// without the combiner). The scene code itself is the shipped one.
+// for, and the lighting pass swapped for the floor (plain fixed-function
+// texturing) or, for dot3demo, its own pass with the DOT3 combiner turned
+// into plain modulation. The scene code itself is the shipped one.
 #include "bench/frame/frame_bench.h"
 
 #include "framework/geometry/mesh_draw.h"
@@ -157,22 +157,9 @@ void WRAP(drawLitScene)() {
         return;
     }
     if (pass == Pass::twoMapsModulated) {
-        // The DOT3 pass's two samples with plain modulation on unit 0.
-        glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
-        glEnable(GL_TEXTURE_2D);
-        bumpMap->bind();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
-        glEnable(GL_TEXTURE_2D);
-        baseMap->bind();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, lightPosition.x,
-                                                lightPosition.y, lightPosition.z, 1.0f);
-        glEnable(GL_VERTEX_PROGRAM_ARB);
-        drawRoom();
-        drawMesh();
-        glDisable(GL_VERTEX_PROGRAM_ARB);
-        glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+        // dot3demo's own pass, its DOT3 combiner turned into plain
+        // modulation by the wrapped glTexEnvi below.
+        REAL(drawLitScene)();
         return;
     }
     glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -190,5 +177,15 @@ void WRAP(drawLitScene)() {
     drawMesh();
     glDisable(GL_VERTEX_PROGRAM_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// Two maps modulated: unit 0's combiner, asked for by dot3demo's pass, set to
+// GL_MODULATE; the combiner's own settings then go unused.
+void __real_glTexEnvi(GLenum target, GLenum name, GLint value);
+void __wrap_glTexEnvi(GLenum target, GLenum name, GLint value) {
+    if (pass == Pass::twoMapsModulated && name == GL_TEXTURE_ENV_MODE && value == GL_COMBINE_EXT) {
+        value = GL_MODULATE;
+    }
+    __real_glTexEnvi(target, name, value);
 }
 }  // extern "C"
