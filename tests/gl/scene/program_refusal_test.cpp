@@ -14,24 +14,13 @@
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
 #include "framework/resources/gpu_program.h"
+#include "support/driver_error_position.h"
 #include "support/scene_program.h"
 
 using scene_test::ShippedLoader;
 using scene_test::shippedLoaders;
 
 namespace {
-
-GLint refusedAt(GLenum target, const std::string& text) {
-    GLuint scratch = 0;
-    glExtensions.glGenProgramsARB(1, &scratch);
-    glExtensions.glBindProgramARB(target, scratch);
-    glExtensions.glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB,
-                                    static_cast<GLsizei>(text.size()), text.c_str());
-    GLint position = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-    glExtensions.glDeleteProgramsARB(1, &scratch);
-    return position;
-}
 
 TEST(ShippedPrograms, ARefusedTextEndsWithTheLoadersOwnMessage) {
     // A fresh process per death test: a forked child would share the X
@@ -60,7 +49,7 @@ TEST(ShippedPrograms, ARefusedTextEndsWithTheLoadersOwnMessage) {
         const std::string header = loader.target == GL_VERTEX_PROGRAM_ARB ? "!!ARBvp1.0\n" : "!!ARBfp1.0\n";
         const std::string text = header + "# a refused line follows\nBOGUS;\nEND\n";
         std::ofstream(std::string("programs/") + loader.file, std::ios::binary) << text;
-        const GLint position = refusedAt(loader.target, text);
+        const GLint position = driverErrorPosition(loader.target, text);
         ASSERT_GT(position, 0);
         const std::string expected = std::string("\\[\\[error\\]\\] error in ") + loader.kind +
                                      " program at offset " + std::to_string(position) +
