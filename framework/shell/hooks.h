@@ -17,8 +17,7 @@
 // tests/fakes/fake_script.cpp for the shell tests (initScene, renderFrame);
 // bench/frame/ wraps initScene and drawLitScene at link time.
 //
-// State that one file sets and another acts on stays global where a
-// signature outside our choosing stands between them:
+// State that one file sets and another acts on, and why it stays global:
 //
 // global             declared in          set by                  read by
 // keys               shell/main_loop.h    the window procedure;   the main loop; the frame
@@ -35,10 +34,11 @@
 //
 // keys: the window procedure's signature is Windows' own, so what it sees
 // reaches the loop and the frame only as state. lightPosition, eyePosition,
-// offsetRoomDepth: the program's drawLitScene, one argument-less hook for
-// both programs, stands between the frame and what it steers (the pass's
-// parameters, the room's depth offset inside drawRoom). flushAfterRoom and
-// frameClock: a harness changes them without the program knowing.
+// offsetRoomDepth: they cross the program's drawLitScene (the pass's
+// parameters, the room's depth offset inside drawRoom), an argument-less
+// hook that both programs, the stand-ins and the frame benchmark's wrap
+// share, so passing them would change all of those at once. flushAfterRoom
+// and frameClock: a harness changes them without the program knowing.
 #pragma once
 
 // Returns with everything loaded or ends the process.
