@@ -33,7 +33,7 @@ lock_wait=900
 locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock)
 wait_for_package_locks() {
   local said="" deadline=$((SECONDS + lock_wait))
-  while "${as_root[@]}" lslocks -n -o PATH | grep -qxF "${locks[@]/#/-e}"; do
+  while "${as_root[@]}" lslocks -n -o PATH | grep -xF "${locks[@]/#/-e}" >/dev/null; do
     if [[ -z $said ]]; then
       echo "setup: another apt or dpkg holds the package locks; waiting for it (at most $((lock_wait / 60)) minutes)"
       said=1
