@@ -337,7 +337,7 @@ def check_state_path_too_long(tree, work):
             base = users.folder(NOBODY)
             path = base
             while len(path) < length:
-                path = os.path.join(path, "d" * min(200, length - len(path) - 1))
+                path = os.path.join(path, "d" * max(1, min(200, length - len(path) - 1)))
             return base, path
 
         # Over the limit; and under it, but not with velmora and a file in it.
