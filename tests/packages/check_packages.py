@@ -282,6 +282,8 @@ def check_tarball(package_dir, checks):
                      "stderr is not a terminal", launcher_checks.check_error_dialog, tree, work)
         checks.check("tarball: at a terminal a launcher error shows no dialog",
                      launcher_checks.check_no_dialog_at_a_terminal, tree, work)
+        for name, check in launcher_checks.USER_CHECKS:
+            checks.check("tarball: " + name, check, tree, work)
     finally:
         shutil.rmtree(work, True)
 
