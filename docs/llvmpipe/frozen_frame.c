@@ -3,11 +3,12 @@
  * pictures N frames give and how many pixels differ from the first frame.
  *
  *   cc -O2 frozen_frame.c -o frozen_frame $(pkg-config --cflags --libs sdl2) -lGL -lGLU -lm
- *   ./frozen_frame [inside|outside] [frames] [points]
+ *   ./frozen_frame [inside|outside|far] [frames] [points]
  *
  * "inside" puts the eye 0.2 from a wall of the box, so the walls beside and
  * behind it cross the near plane; "outside" looks at the same box from where
- * no triangle reaches the near plane.
+ * no triangle reaches the near plane; "far" looks from there too, with the
+ * far plane through the middle of the box.
  */
 #include <SDL.h>
 #include <GL/gl.h>
@@ -47,7 +48,9 @@ static void drawBox(void) {
 }
 
 int main(int argc, char** argv) {
-    int inside = argc < 2 || strcmp(argv[1], "outside") != 0;
+    const char* where = argc > 1 ? argv[1] : "inside";
+    int inside = strcmp(where, "inside") == 0;
+    int farCut = strcmp(where, "far") == 0;
     int frames = argc > 2 ? atoi(argv[2]) : 24;
     int extra = argc > 3 ? atoi(argv[3]) : 1;
     SDL_Init(SDL_INIT_VIDEO);
@@ -56,7 +59,8 @@ int main(int argc, char** argv) {
     SDL_Window* window = SDL_CreateWindow("frozen", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : NULL;
     if (!context) { fprintf(stderr, "no GL context: %s\n", SDL_GetError()); return 1; }
-    printf("%s, eye %s the box, %d frames\n", (const char*)glGetString(GL_RENDERER), inside ? "inside" : "outside", frames);
+    printf("%s, eye %s the box%s, %d frames\n", (const char*)glGetString(GL_RENDERER),
+           inside ? "inside" : "outside", farCut ? ", far plane through it" : "", frames);
 
     static unsigned char first[W * H * 3], now[W * H * 3], seen[64][W * H * 3];
     int distinct = 0;
@@ -68,7 +72,7 @@ int main(int argc, char** argv) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPerspective(90.0, (double)W / H, (double)0.1f, 500.0);
+        gluPerspective(90.0, (double)W / H, (double)0.1f, farCut ? 15.6 : 500.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         if (inside)
