@@ -70,7 +70,8 @@ void renderFrame() {
         // grazing angle would come in front of the visible one. The pull is
         // kept the same in depth, not in steps, on any depth buffer: two
         // 16-bit steps would let the faces just behind the edges through.
-        // Only the room: the mesh's hidden folds stay behind its silhouette.
+        // Only the room: the mesh comes from arrays, cut alike in both passes,
+        // and its hidden folds stay behind its silhouette.
         GLint depthBits = 24;
         glGetIntegerv(GL_DEPTH_BITS, &depthBits);
         glPolygonOffset(0.0f, std::ldexp(-2.0f, depthBits - 24));
