@@ -151,17 +151,48 @@ void removeStaleFiles(const std::string& folder, const std::string& reportName) 
     FindClose(search);
 }
 
+// Opened for writing only if it is a file on disk: a folder, a device or a
+// link (reparse point) is never written, nor a read-only file.
+FileHandle openForRewriting(const std::string& path) {
+    const DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (refused | FILE_ATTRIBUTE_READONLY))) return nullptr;
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & refused) || !SetEndOfFile(handle)) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FileHandle file(_fdopen(fd, "wb"));
+    if (!file) _close(fd);
+    return file;
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(const char* path) : path_(path) {
     removeStaleFiles(folderOf(path_), nameOf(path_));
     file_ = createNamedFileBeside(path, tempPath_);
+    if (!file_ && errno == EACCES) {
+        file_ = openForRewriting(path_);
+        inPlace_ = file_ != nullptr;
+    }
 }
 
 // The C library's rename refuses an existing target; MoveFileEx replaces it,
 // a read-only one included, which opening it for writing would refuse.
 bool ReplacementFile::putInPlace() {
-    if (!file_ || !closeFile(file_)) return false;
+    if (!file_) return false;
+    if (inPlace_) return closeFile(file_);
+    if (!closeFile(file_)) return false;
     const DWORD attributes = GetFileAttributesA(path_.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     if (!MoveFileExA(tempPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;

@@ -89,9 +89,10 @@ class WineExtensionCheck(ExtensionCheckRun):
 
 class WindowsReportPath(ExtensionCheckRun):
     """What is at extension.txt before a Windows run: a read-only report is
-    kept, as opening it for writing would fail; a folder there stays and the
-    new file made for it is gone; files that ended runs left beside the
-    report are removed, and nothing else is."""
+    kept, as opening it for writing would fail; in a folder that takes no new
+    file the report is rewritten in place; a folder there stays and the new
+    file made for it is gone; files that ended runs left beside the report
+    are removed, and nothing else is."""
 
     ENDED = "99999996"  # a process id no Wine process has
 
@@ -110,6 +111,21 @@ class WindowsReportPath(ExtensionCheckRun):
         report = os.path.join(self.work, "extension.txt")
         self.assertEqual(read_bytes(report), b"old report")
         self.assertEqual(os.stat(report).st_mode & 0o777, 0o444)
+        self.assertEqual(os.listdir(self.work), ["extension.txt"])
+
+    def test_a_writable_report_in_a_folder_that_takes_no_file_is_rewritten_in_place(self):
+        # An immutable folder takes no new file, even from root, while the
+        # files in it may still be written.
+        report = os.path.join(self.work, "extension.txt")
+        with open(report, "wb") as f:
+            f.write(b"old report")
+        inode = os.stat(report).st_ino
+        if subprocess.run(["chattr", "+i", self.work], stderr=subprocess.DEVNULL).returncode != 0:
+            raise unittest.SkipTest("chattr +i is not allowed here")
+        self.addCleanup(subprocess.run, ["chattr", "-i", self.work])
+        self.run_in(lambda report: None)
+        self.assertIn(b"WGL_", read_bytes(report))
+        self.assertEqual(os.stat(report).st_ino, inode)
         self.assertEqual(os.listdir(self.work), ["extension.txt"])
 
     def test_a_folder_stays_and_the_new_file_is_removed(self):
