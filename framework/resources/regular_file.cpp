@@ -151,8 +151,9 @@ void removeStaleFiles(const std::string& folder, const std::string& reportName) 
     FindClose(search);
 }
 
-// Opened for writing only if it is a file on disk: a folder, a device or a
-// link (reparse point) is never written, nor a read-only file.
+// Opened for writing only if it is a file on disk under this one name: a
+// folder, a device or a link (reparse point or hard) is never written, nor a
+// read-only file.
 FileHandle openForRewriting(const std::string& path) {
     const DWORD refused = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -162,7 +163,7 @@ FileHandle openForRewriting(const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
-        (information.dwFileAttributes & refused) || !SetEndOfFile(handle)) {
+        (information.dwFileAttributes & refused) || information.nNumberOfLinks != 1 || !SetEndOfFile(handle)) {
         CloseHandle(handle);
         return nullptr;
     }
@@ -308,8 +309,9 @@ bool linkUnnamedFile(int fd, const std::string& path, std::string& tempPath) {
     return false;
 }
 
-// Opened for writing only if it is a regular file before and after: a FIFO
-// or device is never opened, a link never followed.
+// Opened for writing only if it is a regular file before and after, under
+// this one name: a FIFO or device is never opened, a link never followed or
+// written through.
 FileHandle openForRewriting(const std::string& path) {
     struct stat seen;
     if (lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return nullptr;
@@ -317,7 +319,7 @@ FileHandle openForRewriting(const std::string& path) {
     if (fd < 0) return nullptr;
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_dev != seen.st_dev ||
-        status.st_ino != seen.st_ino || ftruncate(fd, 0) != 0) {
+        status.st_ino != seen.st_ino || status.st_nlink != 1 || ftruncate(fd, 0) != 0) {
         close(fd);
         return nullptr;
     }

@@ -303,6 +303,12 @@ TEST_F(HostileFiles, AReportAnotherUserMayNotReplaceIsKeptOrRewrittenInPlace) {
                     symlink(kept.c_str(), report.c_str()) == 0;
          },
          "", "kept"},
+        {"a hard link to a writable file elsewhere, in a folder it may not write", 0555,
+         [&] {
+             return hostile::writeBytes(kept, {'k', 'e', 'p', 't'}) && chmod(kept.c_str(), 0666) == 0 &&
+                    link(kept.c_str(), report.c_str()) == 0;
+         },
+         "", "kept"},
         {"a link to a device, in a folder it may not write", 0555,
          [&] { return symlink("/dev/null", report.c_str()) == 0; }, ""},
     };
