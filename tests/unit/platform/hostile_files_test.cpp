@@ -425,7 +425,8 @@ TEST_F(HostileFiles, TheNamedNewFileNeverOpensANameThatIsTaken) {
     FileHandle file = createNamedFileBeside(report.c_str(), tempPath);
     ASSERT_TRUE(file);
     EXPECT_EQ(tempPath, prefix + "2.new");
-    EXPECT_EQ(std::fputs("new", file.get()) >= 0 && std::fflush(file.get()) == 0, true);
+    ASSERT_GE(std::fputs("new", file.get()), 0);
+    ASSERT_EQ(std::fflush(file.get()), 0);
     EXPECT_EQ(fileText(kept), "kept");
     EXPECT_EQ(fileText(prefix + "1.new"), "other");
     EXPECT_EQ(fileText(prefix + "2.new"), "new");
