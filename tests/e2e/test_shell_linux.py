@@ -184,22 +184,53 @@ class ReportFile(unittest.TestCase):
             shutil.rmtree(outside, True)
 
 
+def folder_without(run, folder, name):
+    """Makes the run's folder (data/ or programs/) links to the real files,
+    name left out; returns the path name would have."""
+    real = os.path.realpath(run.path(folder))
+    os.remove(run.path(folder))
+    os.mkdir(run.path(folder))
+    for entry in os.listdir(real):
+        if entry != name:
+            os.symlink(os.path.join(real, entry), os.path.join(run.path(folder), entry))
+    return os.path.join(run.path(folder), name)
+
+
 def data_without(name, replacement=None):
     """A prepare step: the run's data/ as links to the real files, with name
     left out, or written as the bytes replacement."""
 
     def prepare(run):
-        real = os.path.realpath(run.path("data"))
-        os.remove(run.path("data"))
-        os.mkdir(run.path("data"))
-        for entry in os.listdir(real):
-            if entry != name:
-                os.symlink(os.path.join(real, entry), os.path.join(run.path("data"), entry))
+        path = folder_without(run, "data", name)
         if replacement is not None:
-            with open(os.path.join(run.path("data"), name), "wb") as f:
+            with open(path, "wb") as f:
                 f.write(replacement)
 
     return prepare
+
+
+class FifoWithoutAWriter(unittest.TestCase):
+    """A FIFO that nothing ever writes to, in place of a picture or a GPU
+    program, holds no program: it is told as a file that cannot be read."""
+
+    def test_a_fifo_in_place_of_a_picture_or_a_program(self):
+        picture = harness.KEY_PICTURES["phongdemo"]
+        # (folder, file, what standard error shows, exit code; None: goes on)
+        cases = [("data", picture, "[Error] Failed to open DIB file ./data/%s." % picture, None),
+                 ("programs", "phong.vp", "cannot read program file ./programs/phong.vp.", 1)]
+        for folder, name, message, exit_code in cases:
+
+            def prepare(run):
+                os.mkfifo(folder_without(run, folder, name))
+
+            with self.subTest(file=name), Display(640, 480) as display, \
+                    Program(display, "phongdemo", prepare=prepare,
+                            extra_env={"VELMORA_MESSAGE_BOXES": "stderr"}) as run:
+                if exit_code is None:
+                    run_to_escape(self, display, run)
+                else:
+                    self.assertEqual(run.wait(), exit_code, run.stderr())
+                self.assertIn(message, run.stderr())
 
 
 class ClosedStandardStreams(unittest.TestCase):
