@@ -132,6 +132,7 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     }
     window->fullscreen = fullscreenMode;
     window->builtWith = format;
+    window->fillsAlpha = -1;
     if (window->icon && window->icon->surface) {
         SDL_SetWindowIcon(window->sdlWindow, window->icon->surface);
     }

@@ -314,6 +314,56 @@ class FullScreenSwitch(unittest.TestCase):
             self.assertEqual(run.wait(), 0, run.stderr())
             self.assertEqual(run.stderr().count(QUESTION), 2)
 
+    def test_question_box_reads_on_every_screen_in_the_user_language(self):
+        # Which labels each locale setting gives, by the usual precedence.
+        german, english = "Ja/Nein", "Yes/No"
+        locales = [
+            ({"LANG": "de_DE.UTF-8"}, german),
+            ({"LANG": "C"}, english),
+            ({"LC_ALL": "C", "LANG": "de_DE.UTF-8"}, english),
+            ({"LC_MESSAGES": "de_AT.UTF-8", "LANG": "C"}, german),
+            ({"LANG": "dex_DE"}, english),
+        ]
+        # The box's own colours, as a person sees them, on each screen depth.
+        white, black = (255, 255, 255), (0, 0, 0)
+        buttons = {}
+        for depth in (16, 24, 30):
+            for env, labels in locales if depth == 24 else locales[:1]:
+                with self.subTest(depth=depth, env=env):
+                    shot = self.ask_and_answer(depth, env)
+                    colours = sorted(shot.getcolors(shot.width * shot.height), reverse=True)
+                    self.assertEqual(colours[0][1], white, "the box's background")
+                    self.assertGreater(colours[0][0], shot.width * shot.height // 2)
+                    ink = sum(n for n, c in colours if c == black)
+                    self.assertGreater(ink, 300, "hardly any black text")
+                    # The button strip's dark pixels: its labels.
+                    strip = shot.crop((0, shot.height - 50, shot.width, shot.height))
+                    mask = bytes(1 if max(c) < 100 else 0 for c in strip.getdata())
+                    buttons.setdefault(labels, set()).add(mask)
+        self.assertEqual(len(buttons[german]), 1, "German labels differ between screens")
+        self.assertEqual(len(buttons[english]), 1, "English labels differ between settings")
+        self.assertNotEqual(buttons[german], buttons[english])
+
+    def ask_and_answer(self, depth, locale):
+        """The question box's picture; answered Yes, then No the second time."""
+        env = {"LC_ALL": "", "LC_MESSAGES": "", "LANG": ""}
+        env.update(locale)
+        with Display(1024, 768, depth) as display, \
+                Program(display, "phongdemo", extra_env=env) as run:
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.press("F8", window, program=run)
+            box = display.wait_for_window(QUESTION_CAPTION, program=run)
+            time.sleep(0.5)
+            shot = display.screenshot(box)
+            display.press("Return", box)  # Yes
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.press("F8", window, program=run)
+            box = display.wait_for_window(QUESTION_CAPTION, program=run)
+            display.press("Escape", box)  # No
+            self.assertEqual(run.wait(), 0, run.stderr())
+            self.assertEqual(run.stderr().count("[%s] %s" % (QUESTION_CAPTION, QUESTION)), 2)
+            return shot
+
     @staticmethod
     def wait_for_cursor(display, hidden, timeout=10):
         deadline = time.time() + timeout
