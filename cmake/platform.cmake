@@ -29,6 +29,7 @@ else()
     platform/sdl/ico_decoder.cpp
     platform/sdl/key_map.cpp
     platform/sdl/text_encoding.cpp
+    platform/sdl/x11_mode_restore.cpp
     platform/sdl/x11_window_loss.cpp)
   target_link_libraries(velmora_sdl PUBLIC velmora_platform SDL2::SDL2)
   target_link_libraries(velmora_system INTERFACE velmora_sdl)

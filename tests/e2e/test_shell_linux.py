@@ -1,8 +1,11 @@
 """The shell of the Linux build, driven from outside on Xvfb: the window,
-Escape and the close box, no display at all, and the full-screen switch with
-and without a display mode to switch to."""
+Escape and the close box, no display at all, the full-screen switch with
+and without a display mode to switch to, and the mode put back however a
+full-screen run ends."""
 
 import os
+import resource
+import signal
 import shutil
 import subprocess
 import tempfile
@@ -11,7 +14,7 @@ import unittest
 
 import harness
 from harness import (ERROR_CAPTION, ESCAPE_EXIT_CODE, NO_CONTEXT, QUESTION, QUESTION_CAPTION,
-                     WINDOW_NAME, Display, Program)
+                     WINDOW_NAME, Display, ExtraMode, Program, screen_mode)
 
 
 class WindowedRun(unittest.TestCase):
@@ -291,6 +294,95 @@ class FullScreenSwitch(unittest.TestCase):
                 break
             time.sleep(0.1)
         return display.cursor_hidden()
+
+
+class ModeAfterAFullScreenRun(unittest.TestCase):
+    """On a 1024 x 768 screen that also offers 640 x 480, full screen changes
+    the mode, and the screen gets its own mode back however the program then
+    ends: by its keys, by any fatal signal (ending as that signal ends a
+    program), or by losing its X connection."""
+
+    DESKTOP = ((1024, 768), (1024, 768))  # (screen, mode shown)
+    FULL = ((640, 480), (640, 480))
+    # Signal numbers on Linux; each kills the program, as its default action.
+    SIGNALS = [("SIGHUP", 1), ("SIGINT", 2), ("SIGQUIT", 3), ("SIGUSR1", 10),
+               ("SIGSEGV", 11), ("SIGUSR2", 12), ("SIGALRM", 14), ("SIGTERM", 15),
+               ("SIGRTMIN", 34)]
+
+    @classmethod
+    def setUpClass(cls):
+        # SIGQUIT and SIGSEGV dump core: not the hundreds of megabytes here.
+        cls.core_limit = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, cls.core_limit[1]))
+
+    @classmethod
+    def tearDownClass(cls):
+        resource.setrlimit(resource.RLIMIT_CORE, cls.core_limit)
+
+    def full_screen(self, display, run):
+        window = display.wait_for_window(WINDOW_NAME, program=run)
+        self.assertEqual(screen_mode(display.name), self.DESKTOP)
+        display.press("F8", window, program=run)
+        self.assertEqual(self.wait_for_mode(display, self.FULL), self.FULL, run.stderr())
+        return display.wait_for_window(WINDOW_NAME, program=run)
+
+    @staticmethod
+    def wait_for_mode(display, mode, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline and screen_mode(display.name) != mode:
+            time.sleep(0.1)
+        return screen_mode(display.name)
+
+    def test_each_fatal_signal(self):
+        for name, number in self.SIGNALS:
+            with self.subTest(signal=name), Display(1024, 768) as display, \
+                    ExtraMode(display.name), Program(display, "phongdemo") as run:
+                self.full_screen(display, run)
+                run.process.send_signal(number)
+                self.assertEqual(run.wait(), -number, run.stderr())
+                self.assertEqual(screen_mode(display.name), self.DESKTOP)
+
+    def test_a_signal_while_a_message_box_waits_in_full_screen(self):
+        # The main loop does not run while the box waits for its answer.
+        picture = harness.KEY_PICTURES["phongdemo"]
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo", prepare=data_without(picture)) as run:
+            box = display.wait_for_window("Error", program=run)
+            display.press("Return", box)
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            self.assertTrue(display.wait_until_gone(box))
+            display.press("F8", window, program=run)
+            display.wait_for_window("Error", program=run)
+            self.assertEqual(self.wait_for_mode(display, self.FULL), self.FULL)
+            run.process.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr())
+            self.assertEqual(screen_mode(display.name), self.DESKTOP)
+
+    def test_lost_x_connection(self):
+        # xkill closes the program's connection; the server stays.
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo") as run:
+            window = self.full_screen(display, run)
+            display.run("xkill", "-id", str(window))
+            self.assertEqual(run.wait(), 1, run.stderr())
+            self.assertIn("X connection to %s broken" % display.name, run.stderr())
+            self.assertEqual(screen_mode(display.name), self.DESKTOP)
+
+    def test_keys_and_a_signal_after_leaving_full_screen(self):
+        # Escape in full screen; F8 back to the window, then a signal.
+        for leave in ("Escape", "F8"):
+            with self.subTest(leave=leave), Display(1024, 768) as display, \
+                    ExtraMode(display.name), Program(display, "phongdemo") as run:
+                window = self.full_screen(display, run)
+                display.press(leave, window, program=run)
+                if leave == "Escape":
+                    self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+                else:
+                    self.assertEqual(self.wait_for_mode(display, self.DESKTOP), self.DESKTOP)
+                    display.wait_for_window(WINDOW_NAME, program=run)
+                    run.process.send_signal(signal.SIGTERM)
+                    self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr())
+                self.assertEqual(screen_mode(display.name), self.DESKTOP)
 
 
 if __name__ == "__main__":
