@@ -26,6 +26,7 @@ else()
     platform/sdl/window.cpp
     platform/sdl/window_class.cpp
     platform/sdl/layer_state.cpp
+    platform/sdl/standard_error.cpp
     platform/sdl/ico_decoder.cpp
     platform/sdl/key_map.cpp
     platform/sdl/text_encoding.cpp

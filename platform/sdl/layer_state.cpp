@@ -1,6 +1,5 @@
 // What the files of the layer share: SDL's video, the live windows and the
 // thread's current context.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/standard_error.h"
 #include "platform/sdl/x11_mode_restore.h"
 #include "platform/sdl/x11_window_loss.h"
 
@@ -105,8 +105,7 @@ bool ensureVideo() {
             watchXConnection();
             std::atexit(shutDownVideo);
         } else {
-            std::fprintf(stderr, "(no window can be opened: %s)\n", SDL_GetError());
-            std::fflush(stderr);
+            tellStandardError("(no window can be opened: %s)\n", SDL_GetError());
         }
     }
     return videoReady;

@@ -2,9 +2,10 @@
 
 #include <SDL_syswm.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/sdl/standard_error.h"
 
 namespace sdl_layer {
 
@@ -60,9 +61,9 @@ int reportXError(Display*, XErrorEvent* error) {
         noteXWindowGone(error->resourceid);
     }
     if (!isGone(error->resourceid)) {
-        std::fprintf(stderr, "(X error %d, request %d.%d, resource 0x%lx)\n", int(error->error_code),
-                     int(error->request_code), int(error->minor_code), error->resourceid);
-        std::fflush(stderr);
+        tellStandardError("(X error %d, request %d.%d, resource 0x%lx)\n",
+                          int(error->error_code), int(error->request_code),
+                          int(error->minor_code), error->resourceid);
     }
     return 0;
 }

@@ -218,6 +218,11 @@ class ClosedStandardStreams(unittest.TestCase):
                     Program(display, "phongdemo", prepare=data_without(picture),
                             extra_env={"VELMORA_MESSAGE_BOXES": "stderr"},
                             close_streams=streams) as run:
+                display.wait_for_window(WINDOW_NAME, program=run)
+                for fd in streams:
+                    # No file of the program's took the closed stream's number.
+                    self.assertEqual(os.readlink("/proc/%d/fd/%d" % (run.process.pid, fd)),
+                                     "/dev/null")
                 run_to_escape(self, display, run)
                 if 2 not in streams:
                     self.assertIn("[Error] Failed to open DIB file ./data/%s." % picture,
@@ -232,6 +237,22 @@ class ClosedStandardStreams(unittest.TestCase):
                 self.assertEqual(run.wait(), 1, run.stderr())
                 if 2 not in streams:
                     self.assertIn("[[error]] mesh file ./data/tric.cnd is damaged", run.stderr())
+
+
+class BrokenOutputPipe(unittest.TestCase):
+    """Standard output and error into a pipe whose reader has gone, as in
+    `phongdemo 2>&1 | head -c0`: the echo of a box fails quietly."""
+
+    def test_a_missing_picture_box_shows_and_the_program_goes_on(self):
+        picture = harness.KEY_PICTURES["phongdemo"]
+        with Display(640, 480) as display, \
+                Program(display, "phongdemo", prepare=data_without(picture),
+                        output_to_closed_pipe=True) as run:
+            box = display.wait_for_window("Error", program=run)
+            self.assertEqual(display.window_name(box), "Error")
+            display.press("Return", box)
+            self.assertTrue(display.wait_until_gone(box))
+            run_to_escape(self, display, run)
 
 
 class FullScreenSwitch(unittest.TestCase):
