@@ -93,7 +93,7 @@ SDL_Window* reuseKeptWindow(HWND window, const PixelFormatAttributes& format, Ui
 
 bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     if (window->sdlWindow) {
-        SDL_DestroyWindow(window->sdlWindow);
+        destroySdlWindow(window->sdlWindow, window->xWindowGone);
         window->sdlWindow = nullptr;
     }
     setGlAttributes(format);
@@ -203,10 +203,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
     releaseContextsOf(window);
     dropMessagesFor(window);
     unregisterWindow(window);
-    if (window->sdlWindow && window->xWindowGone) {
-        destroyGoneSdlWindow(window->sdlWindow);
-    } else if (window->sdlWindow && !keepSdlWindow(window)) {
-        SDL_DestroyWindow(window->sdlWindow);
+    if (window->sdlWindow && (window->xWindowGone || !keepSdlWindow(window))) {
+        destroySdlWindow(window->sdlWindow, window->xWindowGone);
     }
     delete window;
     return TRUE;
