@@ -327,12 +327,12 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
     FULL = ((640, 480), (640, 480))
     # Signal numbers on Linux; each kills the program, as its default action.
     SIGNALS = [("SIGHUP", 1), ("SIGINT", 2), ("SIGQUIT", 3), ("SIGUSR1", 10),
-               ("SIGSEGV", 11), ("SIGUSR2", 12), ("SIGALRM", 14), ("SIGTERM", 15),
+               ("SIGABRT", 6), ("SIGUSR2", 12), ("SIGALRM", 14), ("SIGTERM", 15),
                ("SIGRTMIN", 34)]
 
     @classmethod
     def setUpClass(cls):
-        # SIGQUIT and SIGSEGV dump core: not the hundreds of megabytes here.
+        # SIGQUIT and SIGABRT dump core: not the hundreds of megabytes here.
         cls.core_limit = resource.getrlimit(resource.RLIMIT_CORE)
         resource.setrlimit(resource.RLIMIT_CORE, (0, cls.core_limit[1]))
 
@@ -380,14 +380,20 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
             self.assertEqual(screen_mode(display.name), self.DESKTOP)
 
     def test_lost_x_connection(self):
-        # xkill closes the program's connection; the server stays.
-        with Display(1024, 768) as display, ExtraMode(display.name), \
-                Program(display, "phongdemo") as run:
-            window = self.full_screen(display, run)
-            display.run("xkill", "-id", str(window))
-            self.assertEqual(run.wait(), 1, run.stderr())
-            self.assertIn("X connection to %s broken" % display.name, run.stderr())
-            self.assertEqual(screen_mode(display.name), self.DESKTOP)
+        # xkill closes the program's connection; the server stays. The
+        # program ends as Xlib ends it, in a window as in full screen.
+        for full in (False, True):
+            with self.subTest(full_screen=full), Display(1024, 768) as display, \
+                    ExtraMode(display.name), Program(display, "phongdemo") as run:
+                if full:
+                    window = self.full_screen(display, run)
+                else:
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.wait_for_drawing(window, program=run)
+                display.run("xkill", "-id", str(window))
+                self.assertEqual(run.wait(), 1, run.stderr())
+                self.assertIn("X connection to %s broken" % display.name, run.stderr())
+                self.assertEqual(screen_mode(display.name), self.DESKTOP)
 
     def test_keys_and_a_signal_after_leaving_full_screen(self):
         # Escape in full screen; F8 back to the window, then a signal.
