@@ -113,8 +113,10 @@ struct SavedMode {
 
 SavedMode saved;
 Display* guardConnection = nullptr;
-// Taken by whoever puts the mode back or lets it go, once.
-std::atomic<bool> armed{false};
+// Armed is taken once, by whoever puts the mode back or lets it go. A fatal
+// signal on a second thread waits for a restore under way.
+enum GuardState { idle, armed, restoring };
+std::atomic<int> guardState{idle};
 volatile sig_atomic_t connectionLost = 0;
 
 struct sigaction previousActions[NSIG];
@@ -236,15 +238,26 @@ bool awaitResponse(std::uint16_t sequence, unsigned char* response, const timesp
     }
 }
 
+void sendRestoreRequests(const timespec& deadline);
+
 // Async-signal-safe.
 void putModeBack() {
-    if (!armed.exchange(false)) {
-        return;
-    }
     timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += 2;
+    int expected = armed;
+    if (guardState.compare_exchange_strong(expected, restoring)) {
+        sendRestoreRequests(deadline);
+        guardState = idle;
+        return;
+    }
+    while (guardState == restoring && millisecondsLeft(deadline) > 0) {
+        const timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
 
+void sendRestoreRequests(const timespec& deadline) {
     // The changes must name the server's current configuration time.
     Request resources;
     resources.header(rrGetScreenResourcesCurrent, 2);
@@ -387,7 +400,7 @@ int onXConnectionLost(Display* display) {
 }  // namespace
 
 void guardModeChange(int displayIndex) {
-    if (armed || connectionLost || !onX11()) {
+    if (guardState != idle || guardConnection || connectionLost || !onX11()) {
         return;
     }
     const XCalls* x = xCalls();
@@ -405,11 +418,12 @@ void guardModeChange(int displayIndex) {
     }
     guardConnection = display;
     installHandlers();
-    armed = true;
+    guardState = armed;
 }
 
 void modeRestoreDone() {
-    if (!armed.exchange(false)) {
+    int expected = armed;
+    if (!guardState.compare_exchange_strong(expected, idle)) {
         return;
     }
     removeHandlers();

@@ -1,6 +1,8 @@
 // The X display mode put back when the process ends without SDL's help: by a
 // fatal signal or a lost X connection. A mode changed for full screen on
-// Windows ends with its process; on X it would outlive the program.
+// Windows ends with its process; on X it would outlive the program. SIGKILL
+// leaves no moment to act: after it the screen keeps the changed mode until
+// someone sets another.
 #pragma once
 
 namespace sdl_layer {
