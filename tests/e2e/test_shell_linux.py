@@ -5,8 +5,8 @@ full-screen run ends."""
 
 import os
 import resource
-import signal
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -326,8 +326,8 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
     DESKTOP = ((1024, 768), (1024, 768))  # (screen, mode shown)
     FULL = ((640, 480), (640, 480))
     # Signal numbers on Linux; each kills the program, as its default action.
-    SIGNALS = [("SIGHUP", 1), ("SIGINT", 2), ("SIGQUIT", 3), ("SIGUSR1", 10),
-               ("SIGABRT", 6), ("SIGUSR2", 12), ("SIGALRM", 14), ("SIGTERM", 15),
+    SIGNALS = [("SIGHUP", 1), ("SIGINT", 2), ("SIGQUIT", 3), ("SIGABRT", 6),
+               ("SIGUSR1", 10), ("SIGUSR2", 12), ("SIGALRM", 14), ("SIGTERM", 15),
                ("SIGRTMIN", 34)]
 
     @classmethod
