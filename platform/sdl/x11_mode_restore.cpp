@@ -238,25 +238,6 @@ bool awaitResponse(std::uint16_t sequence, unsigned char* response, const timesp
     }
 }
 
-void sendRestoreRequests(const timespec& deadline);
-
-// Async-signal-safe.
-void putModeBack() {
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += 2;
-    int expected = armed;
-    if (guardState.compare_exchange_strong(expected, restoring)) {
-        sendRestoreRequests(deadline);
-        guardState = idle;
-        return;
-    }
-    while (guardState == restoring && millisecondsLeft(deadline) > 0) {
-        const timespec pause = {0, 1000000};
-        nanosleep(&pause, nullptr);
-    }
-}
-
 void sendRestoreRequests(const timespec& deadline) {
     // The changes must name the server's current configuration time.
     Request resources;
@@ -282,6 +263,23 @@ void sendRestoreRequests(const timespec& deadline) {
     putCrtcConfig(restore, configTime, true);
     if (sendAll(restore)) {
         awaitResponse(static_cast<std::uint16_t>(saved.firstSequence + 3), response, deadline);
+    }
+}
+
+// Async-signal-safe.
+void putModeBack() {
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += 2;
+    int expected = armed;
+    if (guardState.compare_exchange_strong(expected, restoring)) {
+        sendRestoreRequests(deadline);
+        guardState = idle;
+        return;
+    }
+    while (guardState == restoring && millisecondsLeft(deadline) > 0) {
+        const timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
     }
 }
 
