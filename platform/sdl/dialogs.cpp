@@ -1,11 +1,11 @@
 // Message boxes as real SDL dialogs, echoed to standard error so that a run
 // without anyone watching still tells what happened.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/standard_error.h"
 #include "platform/sdl/text_encoding.h"
 #include "platform/sdl/x11_message_box.h"
 
@@ -56,8 +56,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // Windows shows "Error" for a box without a caption.
     std::string captionUtf8 = caption ? windows1252ToUtf8(caption) : std::string("Error");
     std::string textUtf8 = windows1252ToUtf8(text);
-    std::fprintf(stderr, "[%s] %s\n", captionUtf8.c_str(), textUtf8.c_str());
-    std::fflush(stderr);
+    tellStandardError("[%s] %s\n", captionUtf8.c_str(), textUtf8.c_str());
 
     // Test runs set this so that a box never waits for a keyboard nobody uses.
     const char* mode = std::getenv("VELMORA_MESSAGE_BOXES");
@@ -97,7 +96,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         box.numbuttons = buttonCount;
         box.buttons = sdlButtons;
         if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-            std::fprintf(stderr, "(no message box could be shown: %s)\n", SDL_GetError());
+            tellStandardError("(no message box could be shown: %s)\n", SDL_GetError());
             return defaultAnswer(type);
         }
     }
