@@ -467,7 +467,8 @@ def main():
     check_tarball(package_dir, checks)
     check_deb(package_dir, checks)
     check_zip(package_dir, checks)
-    checks.check("a second scripts/package.sh on the same commit makes the same bytes",
+    checks.check("a second scripts/package.sh on the same commit, under umask 077, makes the "
+                 "same bytes",
                  distribution_checks.check_reproducible, package_dir)
     say("done in %.0f s" % (time.time() - started))
     say("%d passed, %d failed" % (checks.passed, checks.failed))

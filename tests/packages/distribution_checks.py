@@ -130,12 +130,15 @@ def sha256(path):
 
 
 def check_reproducible(package_dir):
-    """A second packing of the same commit gives the same bytes."""
+    """A second packing of the same commit gives the same bytes, also under a
+    umask that leaves nothing readable to others (the first ran under the
+    usual 022)."""
     first = {name: sha256(os.path.join(package_dir, name)) for name in sorted(os.listdir(package_dir))}
     with tempfile.TemporaryDirectory(prefix="velmora-repack-") as again:
+        say("$ umask 077; scripts/package.sh %s" % again)
         result = subprocess.run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), again],
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                timeout=3600)
+                                timeout=3600, preexec_fn=lambda: os.umask(0o077))
         expect(result.returncode == 0, "the second scripts/package.sh failed:\n%s%s"
                % (result.stdout[-3000:], result.stderr[-3000:]))
         second = {name: sha256(os.path.join(again, name)) for name in sorted(os.listdir(again))}
