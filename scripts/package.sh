@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 out=$(realpath -m -- "${1:-build/packages}")
-# Every member's time, and the changelog's and archives' own, is the last
-# commit's.
+# Every member of the tarball and the zip, and the archives' own time, is
+# the last commit's.
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
     echo "package: not a git checkout: set SOURCE_DATE_EPOCH" >&2
@@ -44,13 +44,15 @@ mkdir -p "$out"
 echo "== package: Debian packages"
 # From a copy of the files git knows, as dpkg-buildpackage writes beside
 # the source folder. Its build-time tests are left to the test command
-# unless DEB_BUILD_OPTIONS says otherwise.
+# unless DEB_BUILD_OPTIONS says otherwise. Its time is debian/changelog's,
+# as in a distribution's build, so these are the bytes that a clean root
+# makes of the same tree with the same toolchain.
 deb=build/package-deb
 rm -rf "$deb"
 mkdir -p "$deb/velmora"
 git ls-files -z | tar --null -T - -cf - | tar -C "$deb/velmora" -xf -
 (cd "$deb/velmora" && DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck} \
-  dpkg-buildpackage -b -us -uc -j"$(nproc)")
+  env -u SOURCE_DATE_EPOCH dpkg-buildpackage -b -us -uc -j"$(nproc)")
 mv -t "$out" "$deb"/velmora_*.deb "$deb"/velmora-data_*.deb
 for tree in "$linux" build/windows-x64; do
   # CPack's own staging stays in the build tree; only the packages land in out.
