@@ -13,8 +13,9 @@ set(CPACK_PACKAGE_CONTACT "Velmora developers <velmora@example.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Two real-time OpenGL lighting demos")
 set(CPACK_STRIP_FILES ON)
 # Each package's members get the time of the last commit (SOURCE_DATE_EPOCH,
-# set by scripts/package.sh), so one commit always packs to the same bytes.
-set(CPACK_PRE_BUILD_SCRIPTS ${VELMORA_PACKAGING_DIR}/clamp_times.cmake)
+# set by scripts/package.sh) and modes of no umask's, so one commit always
+# packs to the same bytes.
+set(CPACK_PRE_BUILD_SCRIPTS ${VELMORA_PACKAGING_DIR}/normalize_tree.cmake)
 
 # NEWS.md's newest entry is this version's.
 include(${VELMORA_PACKAGING_DIR}/linux/news.cmake)
@@ -129,12 +130,23 @@ foreach(PROGRAM ${VELMORA_PROGRAMS})
 endforeach()
 
 # A user's README, the changelog and the copyright, where Debian keeps them.
+# The Debian source package's changelog and copyright are these same two:
+# debian/changelog must be NEWS.md's, and debian/copyright must hold
+# LICENSE's terms, or nothing is built.
 configure_file(${VELMORA_PACKAGING_DIR}/linux/README.in ${CMAKE_BINARY_DIR}/packaging/doc/README @ONLY)
 velmora_debian_changelog(${CMAKE_SOURCE_DIR}/NEWS.md ${CMAKE_BINARY_DIR}/packaging/doc/changelog
   velmora "${CPACK_PACKAGE_CONTACT}")
+file(READ ${CMAKE_BINARY_DIR}/packaging/doc/changelog changelog_from_news)
+file(READ ${CMAKE_SOURCE_DIR}/debian/changelog debian_changelog)
+if(NOT debian_changelog STREQUAL changelog_from_news)
+  message(FATAL_ERROR "debian/changelog is not NEWS.md's: "
+    "cp ${CMAKE_BINARY_DIR}/packaging/doc/changelog ${CMAKE_SOURCE_DIR}/debian/changelog")
+endif()
 velmora_gzip(${CMAKE_BINARY_DIR}/packaging/doc/changelog)
+# The copyright file's licence paragraphs: LICENSE's from "Permission" on,
+# each line indented by one space and a blank line as " .".
 file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE licence_lines)
-set(VELMORA_LICENSE_TERMS "")
+set(licence_terms "")
 set(in_terms FALSE)
 foreach(line IN LISTS licence_lines)
   if(line MATCHES "^Permission ")
@@ -144,13 +156,17 @@ foreach(line IN LISTS licence_lines)
     if(line STREQUAL "")
       set(line ".")
     endif()
-    string(APPEND VELMORA_LICENSE_TERMS " ${line}\n")
+    string(APPEND licence_terms " ${line}\n")
   endif()
 endforeach()
-string(REGEX REPLACE "\n$" "" VELMORA_LICENSE_TERMS "${VELMORA_LICENSE_TERMS}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
-configure_file(${VELMORA_PACKAGING_DIR}/linux/copyright.in ${CMAKE_BINARY_DIR}/packaging/doc/copyright @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/doc/README ${CMAKE_BINARY_DIR}/packaging/doc/copyright
+file(READ ${CMAKE_SOURCE_DIR}/debian/copyright debian_copyright)
+string(FIND "${debian_copyright}" "\nLicense: Expat\n${licence_terms}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "debian/copyright does not hold LICENSE's terms as the Expat licence")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE
+  ${CMAKE_SOURCE_DIR}/debian/changelog ${CMAKE_SOURCE_DIR}/debian/copyright)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/doc/README ${CMAKE_SOURCE_DIR}/debian/copyright
   ${CMAKE_BINARY_DIR}/packaging/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(velmora_docs ALL DEPENDS ${compressed_docs})
 
@@ -172,19 +188,8 @@ foreach(size ${VELMORA_ICON_SIZES})
 endforeach()
 add_custom_target(velmora_icons ALL DEPENDS ${icon_files})
 
-set(CPACK_GENERATOR DEB TGZ)
+# The Debian packages come from debian/ (scripts/package.sh); CPack packs
+# the tarball.
+set(CPACK_GENERATOR TGZ)
 set(CPACK_PACKAGE_FILE_NAME velmora-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_PACKAGE_DESCRIPTION "phongdemo lights a mesh in a tiled room per pixel with ARB vertex and
-fragment programs; dot3demo lights the same scene with DOT3 bump mapping
-through the texture combiner. Both start by name from any folder and write
-their report file, extension.txt, under ~/.local/state/velmora.")
-# The Depends line: the packages of the libraries the programs link, and
-# libGL's, which SDL opens at run time for the GLX context.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS zenity)  # SDL shows message boxes with it on Wayland
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -26,9 +26,13 @@ else()
     platform/sdl/window.cpp
     platform/sdl/window_class.cpp
     platform/sdl/layer_state.cpp
+    platform/sdl/standard_error.cpp
     platform/sdl/ico_decoder.cpp
     platform/sdl/key_map.cpp
     platform/sdl/text_encoding.cpp
+    platform/sdl/window_alpha.cpp
+    platform/sdl/x11_message_box.cpp
+    platform/sdl/x11_mode_restore.cpp
     platform/sdl/x11_window_loss.cpp)
   target_link_libraries(velmora_sdl PUBLIC velmora_platform SDL2::SDL2)
   target_link_libraries(velmora_system INTERFACE velmora_sdl)

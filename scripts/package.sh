@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the packages into build/packages/ (or the folder given): the Debian
-# package and the tarball of the installed tree from a release build with
-# Debian's hardening flags, and the Windows zip from the mingw-w64 build. All
-# three are named by the version in CMakeLists.txt; one commit packs to the
-# same bytes every time.
+# packages velmora and velmora-data with dpkg-buildpackage from debian/, the
+# tarball of the installed tree from a release build with Debian's hardening
+# flags, and the Windows zip from the mingw-w64 build. All are named by the
+# version in CMakeLists.txt; one commit packs to the same bytes every time,
+# under any umask.
 #
 #     package.sh [OUTPUT_DIR]
 set -euo pipefail
@@ -12,8 +13,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 out=$(realpath -m -- "${1:-build/packages}")
-# Every member's time, and the changelog's and archives' own, is the last
-# commit's.
+# Every member of the tarball and the zip, and the archives' own time, is
+# the last commit's.
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
     echo "package: not a git checkout: set SOURCE_DATE_EPOCH" >&2
@@ -40,10 +41,23 @@ scripts/build.sh windows-x64
 
 rm -rf "$out"
 mkdir -p "$out"
+echo "== package: Debian packages"
+# From a copy of the files git knows, as dpkg-buildpackage writes beside
+# the source folder. Its build-time tests are left to the test command
+# unless DEB_BUILD_OPTIONS says otherwise. Its time is debian/changelog's,
+# as in a distribution's build, so these are the bytes that a clean root
+# makes of the same tree with the same toolchain.
+deb=build/package-deb
+rm -rf "$deb"
+mkdir -p "$deb/velmora"
+git ls-files -z | tar --null -T - -cf - | tar -C "$deb/velmora" -xf -
+(cd "$deb/velmora" && DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck} \
+  env -u SOURCE_DATE_EPOCH dpkg-buildpackage -b -us -uc -j"$(nproc)")
+mv -t "$out" "$deb"/velmora_*.deb "$deb"/velmora-data_*.deb
 for tree in "$linux" build/windows-x64; do
   # CPack's own staging stays in the build tree; only the packages land in out.
   (cd "$tree" && cpack -B "$PWD/cpack") >/dev/null
-  find "$tree/cpack" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) \
+  find "$tree/cpack" -maxdepth 1 -type f \( -name '*.tar.gz' -o -name '*.zip' \) \
     -exec mv -t "$out" {} +
 done
 

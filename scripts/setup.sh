@@ -15,7 +15,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libmeshoptimizer-dev libstb-dev
   clang libclang-rt-14-dev
   glmark2-x11 linux-perf
-  dpkg-dev file desktop-file-utils unzip mmdebstrap lintian icoutils man-db
+  dpkg-dev debhelper file desktop-file-utils unzip mmdebstrap lintian autopkgtest icoutils man-db
   weston libdecor-0-plugin-1-cairo
 )
 
@@ -26,10 +26,30 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Another apt or dpkg, on a desktop often the automatic updates just after
+# boot, may hold the package locks for minutes: wait for them, saying so once.
+# apt waits for dpkg's locks itself, but not for the lists' lock of an update.
+lock_wait=900
+locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock)
+wait_for_package_locks() {
+  local said="" deadline=$((SECONDS + lock_wait))
+  while "${as_root[@]}" lslocks -n -o PATH | grep -xF "${locks[@]/#/-e}" >/dev/null; do
+    if [[ -z $said ]]; then
+      echo "setup: another apt or dpkg holds the package locks; waiting for it (at most $((lock_wait / 60)) minutes)"
+      said=1
+    fi
+    ((SECONDS < deadline)) || break  # apt then says who holds them
+    sleep 1
+  done
+}
+
 if ((${#missing[@]})); then
   as_root=()
   if [[ $(id -u) -ne 0 ]]; then as_root=(sudo); fi
   echo "setup: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q
+           -o DPkg::Lock::Timeout="$lock_wait" -o quiet::NoProgress=true)
+  wait_for_package_locks
+  "${apt_get[@]}" update
+  "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
 fi

@@ -46,9 +46,20 @@ else
   status=1
 fi
 # What a machine with only a compiler, CMake, SDL2, GL and GLU makes of a
-# plain `cmake -S . -B build && cmake --build build`, and its phongdemo run.
-echo "== plain build in a fresh Debian 12"
-CMAKE_BUILD_PARALLEL_LEVEL=$jobs /usr/bin/python3 tests/packages/fresh_debian.py --plain-build || status=1
+# plain `cmake -S . -B build && cmake --build build`, and its phongdemo run;
+# then, in that root, the source package from its Build-Depends alone.
+echo "== plain build and source package in a fresh Debian 12"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs /usr/bin/python3 tests/packages/fresh_debian.py --plain-build \
+  --source-package build/debian-source || status=1
+# The README's first command as a newcomer meets it: a clean clone of this
+# commit and no display. (The second is this command, which CI runs from a
+# clean clone already.)
+echo "== scripts/run-demo.sh with no display, from a clean clone"
+clone=$(mktemp -d) && git clone -q . "$clone" &&
+  for demo in phongdemo dot3demo; do
+    env -u DISPLAY -u WAYLAND_DISPLAY CMAKE_BUILD_PARALLEL_LEVEL="$jobs" "$clone/scripts/run-demo.sh" "$demo" || status=1
+  done || status=1
+rm -rf "$clone"
 echo "== benchmarks, briefly (they assert no timing)"; bench/run.sh --brief --build-dir build/linux-debug || status=1
 
 if [[ -x tests/fuzz/run.sh ]]; then

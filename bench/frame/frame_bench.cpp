@@ -1,10 +1,11 @@
 // Frame benchmark of one program's real scene on the display in DISPLAY:
 // the frame as the program draws it, the same frame with the lighting pass
 // replaced by plain fixed-function texturing (the floor for this geometry),
-// the frame scissored to one pixel (vertex work only), and the frame with the
-// work handed to the driver (glFlush) at other points. Start-up is timed in
-// fresh child processes, from before exec to the first frame swapped, and
-// split by the scene's steps. Nothing here asserts a time.
+// the frame scissored to one pixel (vertex work only), the frame with the
+// work handed to the driver (glFlush) at other points, and the frame with the
+// swap's alpha fill, which only a window whose alpha can be seen gets. Start-up
+// is timed in fresh child processes, from before exec to the first frame
+// swapped, and split by the scene's steps. Nothing here asserts a time.
 //
 //   frame_bench [--frames N] [--rounds R] [--tick T] [--startup K] [--brief]
 //
@@ -29,6 +30,7 @@
 #include "framework/shell/app_window.h"
 #include "framework/shell/main_loop.h"
 #include "platform/sdl/allocator_tuning.h"
+#include "platform/sdl/sdl_layer.h"
 
 namespace frame_bench {
 
@@ -108,6 +110,9 @@ struct Scenario {
     bool experiment;
     bool ownFlushes;
     unsigned flushes;
+    // The swap's alpha fill forced on, as on a window whose alpha a
+    // compositor sees (every frame paid it once, whatever the visual).
+    bool alphaFill = false;
 };
 
 const Scenario scenarios[] = {
@@ -136,6 +141,8 @@ const Scenario scenarios[] = {
      afterFirstRoom},
     {"firstroompass", "flush: first room, first pass", Pass::program, false, Fragment::own, false,
      false, afterFirstRoom | afterFirstPass},
+    {"alphafill", "program, alpha filled at swap", Pass::program, false, Fragment::own, false, true,
+     0, true},
 };
 constexpr int scenarioCount = sizeof scenarios / sizeof scenarios[0];
 GLuint experimentPrograms[3] = {0, 0, 0};
@@ -196,6 +203,9 @@ Sample runFrames(const Scenario& scenario, int frames) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, 1, 1);
     }
+    // The layer decides at the first swap; the benchmark's warm-up made it.
+    const signed char layerFills = windowHandle->fillsAlpha;
+    if (scenario.alphaFill) windowHandle->fillsAlpha = 1;
     const long threadFaults = minorFaults(RUSAGE_THREAD);
     const long processFaults = minorFaults(RUSAGE_SELF);
     const double wall = wallMs();
@@ -208,6 +218,7 @@ Sample runFrames(const Scenario& scenario, int frames) {
     s.processCpu = (nowMs(CLOCK_PROCESS_CPUTIME_ID) - processCpu) / frames;
     s.threadFaults = double(minorFaults(RUSAGE_THREAD) - threadFaults) / frames;
     s.processFaults = double(minorFaults(RUSAGE_SELF) - processFaults) / frames;
+    windowHandle->fillsAlpha = layerFills;
     glDisable(GL_SCISSOR_TEST);
     pass = Pass::program;
     fragmentOverride = 0;

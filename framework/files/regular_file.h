@@ -32,11 +32,36 @@ struct OpenedFile {
 // regular file.
 OpenedFile openRegularFile(const char* path, const char* mode);
 
-// A new, empty file beside path, under a name no other file has (created,
-// never opened through a link). tempPath receives its name.
-FileHandle createFileBeside(const char* path, std::string& tempPath);
+// A new file beside path that is to take its place once written. Where the
+// file system allows it is made without a name, so a process killed while
+// writing leaves nothing behind; elsewhere it is named
+// path.<process id>.<n>.new, and a later run removes such files of processes
+// that are no longer running. Where the folder allows no new file, the
+// regular file already at path, if it may be written, is emptied and
+// written in place instead (never a link, FIFO or device). Discarded unless
+// put in place.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const char* path);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-// Puts the file at tempPath in place of whatever path names (a link is
-// replaced, not followed). On failure tempPath is removed and path left
-// as it was.
-bool replaceFileWith(const char* path, const std::string& tempPath);
+    // Null when no file could be made or opened.
+    std::FILE* get() const { return file_.get(); }
+    // Closes the file and puts it in place of whatever path names (a link is
+    // replaced, not followed). False, with the file discarded and path left
+    // as it was, when writing or closing failed, or when path is a report
+    // that may not be written.
+    bool putInPlace();
+
+private:
+    std::string path_;
+    FileHandle file_;
+    std::string tempPath_;  // empty while the file has no name
+    bool inPlace_ = false;  // file_ is path's own file
+};
+
+// The named form of the new file: empty, under a name no other file has
+// (created, never opened through a link). tempPath receives its name.
+FileHandle createNamedFileBeside(const char* path, std::string& tempPath);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "framework/files/regular_file.h"
 
@@ -25,11 +24,10 @@ bool containsText(const char* extensionString, const char* text) {
 }
 
 bool writeExtensionReport(const char* path, const char* const* strings, int count) {
-    // Written beside the report and renamed over it: whatever is at the path
-    // (a FIFO, a link to a file elsewhere) is replaced, never opened.
-    std::string tempPath;
-    FileHandle report = createFileBeside(path, tempPath);
-    if (!report) {
+    // Written beside the report and put in its place: whatever is at the
+    // path (a FIFO, a link to a file elsewhere) is replaced, never opened.
+    ReplacementFile report(path);
+    if (!report.get()) {
         return false;
     }
     bool written = true;
@@ -39,12 +37,7 @@ bool writeExtensionReport(const char* path, const char* const* strings, int coun
             written = written && std::fwrite(strings[i], 1, length, report.get()) == length;
         }
     }
-    written = std::fclose(report.release()) == 0 && written;
-    if (!written) {
-        std::remove(tempPath.c_str());
-        return false;
-    }
-    return replaceFileWith(path, tempPath);
+    return written && report.putInPlace();
 }
 
 void detectExtensions(GLExtensions& record, const char* glExtensionString,

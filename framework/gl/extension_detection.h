@@ -19,8 +19,10 @@ struct ExtensionDriver {
 bool containsText(const char* extensionString, const char* text);
 
 // Replaces the report at path with the given strings back to back, skipping
-// missing ones. False, with path left as it was, when the new report cannot
-// be made or put in place (a folder there, a read-only report or folder).
+// missing ones; in a folder that may not be written, a regular report that
+// may be is rewritten in place. False, with path left as it was, when the
+// report cannot be written (a folder there, a read-only report, a folder
+// that may not be written without a writable report in it).
 bool writeExtensionReport(const char* path, const char* const* strings, int count);
 
 // Fetches the entry points that need no test, then runs the extension tests

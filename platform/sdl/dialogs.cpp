@@ -1,12 +1,13 @@
 // Message boxes as real SDL dialogs, echoed to standard error so that a run
 // without anyone watching still tells what happened.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/standard_error.h"
 #include "platform/sdl/text_encoding.h"
+#include "platform/sdl/x11_message_box.h"
 
 namespace {
 
@@ -14,6 +15,24 @@ namespace {
 // answer is No: nobody is there to agree to anything.
 int defaultAnswer(UINT type) {
     return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+}
+
+// Windows labels a box's buttons in the user's language; here the locale
+// for messages tells it, by the usual precedence.
+bool germanMessages() {
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0]) {
+            locale = value;
+            break;
+        }
+    }
+    if (!locale || std::strncmp(locale, "de", 2) != 0) {
+        return false;
+    }
+    const char next = locale[2];
+    return next == '\0' || next == '_' || next == '.' || next == '@';
 }
 
 Uint32 messageBoxIconFlags(UINT type) {
@@ -37,8 +56,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // Windows shows "Error" for a box without a caption.
     std::string captionUtf8 = caption ? windows1252ToUtf8(caption) : std::string("Error");
     std::string textUtf8 = windows1252ToUtf8(text);
-    std::fprintf(stderr, "[%s] %s\n", captionUtf8.c_str(), textUtf8.c_str());
-    std::fflush(stderr);
+    tellStandardError("[%s] %s\n", captionUtf8.c_str(), textUtf8.c_str());
 
     // Test runs set this so that a box never waits for a keyboard nobody uses.
     const char* mode = std::getenv("VELMORA_MESSAGE_BOXES");
@@ -46,34 +64,43 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         return defaultAnswer(type);
     }
 
-    SDL_MessageBoxButtonData buttons[2];
+    const bool german = germanMessages();
+    BoxButton buttons[2];
     int buttonCount = 0;
     if ((type & MB_TYPEMASK) == MB_YESNO) {
-        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
-        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+        buttons[0] = {IDYES, german ? "Ja" : "Yes"};
+        buttons[1] = {IDNO, german ? "Nein" : "No"};
         buttonCount = 2;
     } else {
-        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
-                          SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                      IDOK, "OK"};
+        buttons[0] = {IDOK, "OK"};
         buttonCount = 1;
     }
 
-    SDL_MessageBoxData box;
-    std::memset(&box, 0, sizeof box);
-    box.flags = messageBoxIconFlags(type);
-    box.window = isLiveWindow(owner) ? owner->sdlWindow : nullptr;
-    box.title = captionUtf8.c_str();
-    box.message = textUtf8.c_str();
-    box.numbuttons = buttonCount;
-    box.buttons = buttons;
-
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        std::fprintf(stderr, "(no message box could be shown: %s)\n", SDL_GetError());
-        return defaultAnswer(type);
-    }
+    // SDL's own X11 box packs its colours as 8-8-8 whatever the visual, which
+    // is unreadable on 16- and 30-bit screens.
+    int pressed = showX11MessageBox(captionUtf8, textUtf8, buttons, buttonCount);
     if (pressed < 0) {
+        SDL_MessageBoxButtonData sdlButtons[2];
+        for (int i = 0; i < buttonCount; ++i) {
+            sdlButtons[i] = {0, buttons[i].id, buttons[i].label.c_str()};
+        }
+        sdlButtons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        sdlButtons[buttonCount - 1].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+
+        SDL_MessageBoxData box;
+        std::memset(&box, 0, sizeof box);
+        box.flags = messageBoxIconFlags(type);
+        box.window = isLiveWindow(owner) ? owner->sdlWindow : nullptr;
+        box.title = captionUtf8.c_str();
+        box.message = textUtf8.c_str();
+        box.numbuttons = buttonCount;
+        box.buttons = sdlButtons;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+            tellStandardError("(no message box could be shown: %s)\n", SDL_GetError());
+            return defaultAnswer(type);
+        }
+    }
+    if (pressed <= 0) {
         // Closed without a button.
         return defaultAnswer(type);
     }

@@ -1,5 +1,6 @@
 // Display modes and the cursor.
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/x11_mode_restore.h"
 
 namespace sdl_layer {
 
@@ -68,6 +69,7 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
                 window->fullscreen = false;
             }
         }
+        modeRestoreDone();
         return DISP_CHANGE_SUCCESSFUL;
     }
     if (!ensureVideo()) {
@@ -83,6 +85,7 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
         if (SDL_GetDisplayMode(displayIndex, i, &offered) == 0 && modeMatches(offered, *mode)) {
             pendingMode = offered;
             modePending = true;
+            guardModeChange(displayIndex);
             return DISP_CHANGE_SUCCESSFUL;
         }
     }

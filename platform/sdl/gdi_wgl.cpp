@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/window_alpha.h"
 
 // After the Win32 subset, which defines what gl.h would otherwise.
 #include <GL/gl.h>
@@ -31,15 +32,21 @@ bool isLiveContext(HGLRC context) {
 }
 
 // A window's GL alpha never makes it see-through on Windows, but a
-// compositor blends a 32-deep visual (what 16- and 30-bit screens give) by
-// it, and the DOT3 combiner leaves its dot product there. So the alpha of the
-// back buffer is made 1 before it is shown; the program's state is put back.
-void makeBackBufferOpaque() {
-    GLint alphaBits = 0;
-    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
-    if (alphaBits == 0) {
-        return;
+// compositor blends a window with an alpha visual (what 16- and 30-bit
+// screens give) by it, and the DOT3 combiner leaves its dot product there.
+// Where the alpha can be seen, the back buffer's is made 1 before it is
+// shown; elsewhere the fill would only cost time. The program's state is put
+// back.
+bool alphaNeedsFill(HWND window) {
+    if (window->fillsAlpha < 0) {
+        GLint alphaBits = 0;
+        glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+        window->fillsAlpha = alphaBits > 0 && windowAlphaIsShown(window->sdlWindow);
     }
+    return window->fillsAlpha != 0;
+}
+
+void makeBackBufferOpaque() {
     GLboolean colourMask[4];
     GLfloat clearColour[4];
     GLint drawBuffer = GL_BACK;
@@ -127,7 +134,7 @@ BOOL WINAPI SwapBuffers(HDC dc) {
     }
     // Only the current context can be drawn with; another window's swap
     // leaves its buffer as it is.
-    if (currentDc() == dc) {
+    if (currentDc() == dc && alphaNeedsFill(dc->window)) {
         makeBackBufferOpaque();
     }
     SDL_GL_SwapWindow(dc->window->sdlWindow);

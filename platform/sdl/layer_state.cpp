@@ -1,6 +1,5 @@
 // What the files of the layer share: SDL's video, the live windows and the
 // thread's current context.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +7,8 @@
 #include <vector>
 
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/standard_error.h"
+#include "platform/sdl/x11_mode_restore.h"
 #include "platform/sdl/x11_window_loss.h"
 
 namespace sdl_layer {
@@ -69,8 +70,11 @@ bool chooseVideoDrivers() {
 }
 
 void shutDownVideo() {
-    // Leaving a changed display mode behind would outlive the process.
-    SDL_Quit();
+    // Leaving a changed display mode behind would outlive the process. SDL
+    // would wait for ever for replies on a lost connection.
+    if (!xConnectionLost()) {
+        SDL_Quit();
+    }
 }
 
 }  // namespace
@@ -98,10 +102,10 @@ bool ensureVideo() {
         }
         if (videoReady) {
             watchX11();
+            watchXConnection();
             std::atexit(shutDownVideo);
         } else {
-            std::fprintf(stderr, "(no window can be opened: %s)\n", SDL_GetError());
-            std::fflush(stderr);
+            tellStandardError("(no window can be opened: %s)\n", SDL_GetError());
         }
     }
     return videoReady;

@@ -54,6 +54,9 @@ struct HWND__ {
     HDC__ dc;
     bool glCapable;   // false when the driver gave no GL window: no context can be made
     bool xWindowGone;  // another client destroyed the X window under it
+    // Whether the swap must make the picture opaque: decided at the first
+    // swap of each SDL window, -1 until then.
+    signed char fillsAlpha;
 };
 
 struct HGLRC__ {

@@ -1,9 +1,9 @@
 // Windows of the subset: one SDL window per HWND, created hidden so that
 // the GL visual can still be chosen by SetPixelFormat.
-#include <cstdio>
 #include <cstring>
 
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/standard_error.h"
 #include "platform/sdl/text_encoding.h"
 #include "platform/sdl/x11_window_loss.h"
 
@@ -93,7 +93,7 @@ SDL_Window* reuseKeptWindow(HWND window, const PixelFormatAttributes& format, Ui
 
 bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     if (window->sdlWindow) {
-        SDL_DestroyWindow(window->sdlWindow);
+        destroySdlWindow(window->sdlWindow, window->xWindowGone);
         window->sdlWindow = nullptr;
     }
     setGlAttributes(format);
@@ -118,8 +118,7 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     if (!window->sdlWindow) {
         // Without a usable GL driver the window itself can still be made;
         // it is the rendering context that then cannot, as on Windows.
-        std::fprintf(stderr, "(no OpenGL window: %s)\n", SDL_GetError());
-        std::fflush(stderr);
+        tellStandardError("(no OpenGL window: %s)\n", SDL_GetError());
         window->sdlWindow = SDL_CreateWindow(window->caption.c_str(), window->x, window->y,
                                              window->width, window->height,
                                              flags & ~Uint32(SDL_WINDOW_OPENGL));
@@ -132,6 +131,7 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     }
     window->fullscreen = fullscreenMode;
     window->builtWith = format;
+    window->fillsAlpha = -1;
     if (window->icon && window->icon->surface) {
         SDL_SetWindowIcon(window->sdlWindow, window->icon->surface);
     }
@@ -204,10 +204,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
     releaseContextsOf(window);
     dropMessagesFor(window);
     unregisterWindow(window);
-    if (window->sdlWindow && window->xWindowGone) {
-        destroyGoneSdlWindow(window->sdlWindow);
-    } else if (window->sdlWindow && !keepSdlWindow(window)) {
-        SDL_DestroyWindow(window->sdlWindow);
+    if (window->sdlWindow && (window->xWindowGone || !keepSdlWindow(window))) {
+        destroySdlWindow(window->sdlWindow, window->xWindowGone);
     }
     delete window;
     return TRUE;

@@ -2,9 +2,10 @@
 
 #include <SDL_syswm.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/sdl/standard_error.h"
 
 namespace sdl_layer {
 
@@ -46,6 +47,15 @@ bool listed(const std::vector<unsigned long>& list, unsigned long xWindow) {
     return false;
 }
 
+void forget(std::vector<unsigned long>& list, unsigned long xWindow) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == xWindow) {
+            list.erase(list.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
 bool isGone(unsigned long xWindow) {
     return listed(goneWindows, xWindow);
 }
@@ -60,9 +70,9 @@ int reportXError(Display*, XErrorEvent* error) {
         noteXWindowGone(error->resourceid);
     }
     if (!isGone(error->resourceid)) {
-        std::fprintf(stderr, "(X error %d, request %d.%d, resource 0x%lx)\n", int(error->error_code),
-                     int(error->request_code), int(error->minor_code), error->resourceid);
-        std::fflush(stderr);
+        tellStandardError("(X error %d, request %d.%d, resource 0x%lx)\n",
+                          int(error->error_code), int(error->request_code),
+                          int(error->minor_code), error->resourceid);
     }
     return 0;
 }
@@ -101,13 +111,18 @@ unsigned long xWindowOf(SDL_Window* window) {
     return x11Info(window, info) ? info.info.x11.window : 0;
 }
 
-void destroyGoneSdlWindow(SDL_Window* window) {
+void destroySdlWindow(SDL_Window* window, bool xWindowGone) {
     SDL_SysWMinfo info;
-    Display* display = x11Info(window, info) ? info.info.x11.display : nullptr;
+    const bool onX11 = x11Info(window, info);
     SDL_DestroyWindow(window);
-    if (display && xlib()) {
-        xlib()->sync(display, False);
+    if (!onX11) {
+        return;
     }
+    if (xWindowGone && xlib()) {
+        xlib()->sync(info.info.x11.display, False);
+    }
+    forget(ownWindows, info.info.x11.window);
+    forget(goneWindows, info.info.x11.window);
 }
 
 void noteOwnXWindow(unsigned long xWindow) {

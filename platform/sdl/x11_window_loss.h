@@ -25,9 +25,11 @@ unsigned long xWindowOf(SDL_Window* window);
 void noteOwnXWindow(unsigned long xWindow);
 void noteXWindowGone(unsigned long xWindow);
 
-// SDL_DestroyWindow for a window whose X window is gone, waiting for the
-// errors that brings while they are still this layer's to answer: at exit
-// SDL puts Xlib's default handler back, which would end the process.
-void destroyGoneSdlWindow(SDL_Window* window);
+// SDL_DestroyWindow for one of the layer's windows. For one whose X window
+// is gone, first waits for the errors that brings while they are still this
+// layer's to answer: at exit SDL puts Xlib's default handler back, which
+// would end the process. Then the window is forgotten: an error on it later
+// comes from a request made on a window the layer let go, and is told.
+void destroySdlWindow(SDL_Window* window, bool xWindowGone);
 
 }  // namespace sdl_layer

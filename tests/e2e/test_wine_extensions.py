@@ -22,7 +22,9 @@ def read_bytes(path):
         return stream.read()
 
 
-class WineExtensionCheck(unittest.TestCase):
+class ExtensionCheckRun(unittest.TestCase):
+    """Runs extension_check.exe under Wine in a working folder of its own."""
+
     def setUp(self):
         check = os.path.join(windows_build_dir(), "wine", "extension_check.exe")
         if not os.path.isfile(check):
@@ -44,6 +46,9 @@ class WineExtensionCheck(unittest.TestCase):
             else:
                 values[name] = value
         return values
+
+
+class WineExtensionCheck(ExtensionCheckRun):
 
     def test_every_flag_follows_its_texts_in_the_real_strings(self):
         with harness.Display() as display:
@@ -80,6 +85,70 @@ class WineExtensionCheck(unittest.TestCase):
             self.assertEqual(found[flag], "1", flag)
         self.assertEqual(found["glProgramStringARB"], "1")
         self.assertGreaterEqual(int(found["maxTextureUnits"]), 3)
+
+
+class WindowsReportPath(ExtensionCheckRun):
+    """What is at extension.txt before a Windows run: a read-only report is
+    kept, as opening it for writing would fail; in a folder that takes no new
+    file the report is rewritten in place; a folder there stays and the new
+    file made for it is gone; files that ended runs left beside the report
+    are removed, and nothing else is."""
+
+    ENDED = "99999996"  # a process id no Wine process has
+
+    def run_in(self, prepare):
+        prepare(os.path.join(self.work, "extension.txt"))
+        with harness.Display() as display:
+            self.run_check(display)
+
+    def test_a_read_only_report_is_kept(self):
+        def read_only(report):
+            with open(report, "wb") as f:
+                f.write(b"old report")
+            os.chmod(report, 0o444)
+
+        self.run_in(read_only)
+        report = os.path.join(self.work, "extension.txt")
+        self.assertEqual(read_bytes(report), b"old report")
+        self.assertEqual(os.stat(report).st_mode & 0o777, 0o444)
+        self.assertEqual(os.listdir(self.work), ["extension.txt"])
+
+    def test_a_writable_report_in_a_folder_that_takes_no_file_is_rewritten_in_place(self):
+        # An immutable folder takes no new file, even from root, while the
+        # files in it may still be written.
+        report = os.path.join(self.work, "extension.txt")
+        with open(report, "wb") as f:
+            f.write(b"old report")
+        inode = os.stat(report).st_ino
+        if subprocess.run(["chattr", "+i", self.work], stderr=subprocess.DEVNULL).returncode != 0:
+            raise unittest.SkipTest("chattr +i is not allowed here")
+        self.addCleanup(subprocess.run, ["chattr", "-i", self.work])
+        self.run_in(lambda report: None)
+        self.assertIn(b"WGL_", read_bytes(report))
+        self.assertEqual(os.stat(report).st_ino, inode)
+        self.assertEqual(os.listdir(self.work), ["extension.txt"])
+
+    def test_a_folder_stays_and_the_new_file_is_removed(self):
+        self.run_in(os.mkdir)
+        self.assertTrue(os.path.isdir(os.path.join(self.work, "extension.txt")))
+        self.assertEqual(os.listdir(os.path.join(self.work, "extension.txt")), [])
+        self.assertEqual(os.listdir(self.work), ["extension.txt"])
+
+    def test_only_what_ended_runs_left_is_removed(self):
+        removed = ["extension.txt.%s.0.new" % self.ENDED, "extension.txt.%s.42.new" % self.ENDED]
+        kept = ["extension.txt.%s.new" % self.ENDED, "extension.txt.0%s.1.new" % self.ENDED,
+                "other.txt.%s.0.new" % self.ENDED]
+        folder = "extension.txt.%s.2.new" % self.ENDED
+
+        def leftovers(report):
+            for name in removed + kept:
+                with open(os.path.join(self.work, name), "wb") as f:
+                    f.write(b"x")
+            os.mkdir(os.path.join(self.work, folder))
+
+        self.run_in(leftovers)
+        self.assertEqual(sorted(os.listdir(self.work)), sorted(kept + [folder, "extension.txt"]))
+        self.assertIn(b"WGL_", read_bytes(os.path.join(self.work, "extension.txt")))
 
 
 class ProgramsWriteTheReport(unittest.TestCase):

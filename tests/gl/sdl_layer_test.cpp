@@ -5,6 +5,7 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +161,46 @@ TEST_F(SdlLayerWindow, XErrorsAreToldExceptOnAWindowAnotherClientDestroyed) {
     for (const SeenMessage& m : seen) messages.push_back(m.message);
     EXPECT_EQ(messages, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
     x->closeDisplay(other);
+}
+
+// Once the layer has let go of a window, however it went, an error on it
+// comes from a request that should not have been made: it is told.
+TEST_F(SdlLayerWindow, XErrorsOnAWindowTheLayerLetGoAreTold) {
+    const XCalls* x = xCalls();
+    ASSERT_NE(x, nullptr);
+    for (const bool destroyedOutside : {false, true}) {
+        SCOPED_TRACE(destroyedOutside ? "destroyed by another client" : "destroyed by the layer");
+        if (!window) {
+            window = CreateWindowExA(0, className, "layer test", WS_OVERLAPPEDWINDOW, 0, 0, 320,
+                                     240, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+            ASSERT_NE(window, nullptr);
+        }
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdlWindow, &info));
+        Display* display = info.info.x11.display;
+        const Window own = info.info.x11.window;
+        if (destroyedOutside) {
+            Display* other = x->openDisplay(nullptr);
+            ASSERT_NE(other, nullptr);
+            x->destroyWindow(other, own);
+            x->sync(other, False);
+            x->closeDisplay(other);
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessageA(&msg);
+            }
+        }
+        DestroyWindow(window);
+        window = nullptr;
+
+        testing::internal::CaptureStderr();
+        x->mapWindow(display, own);
+        x->sync(display, False);
+        char expected[80];
+        std::snprintf(expected, sizeof expected, "(X error 3, request 8.0, resource 0x%lx)\n", own);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    }
 }
 
 TEST_F(SdlLayerWindow, DefaultHandlingClosesOnAltF4Only) {

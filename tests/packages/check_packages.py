@@ -27,6 +27,7 @@ import launcher_checks  # noqa: E402
 
 ESCAPE_EXIT_CODE = 27
 PACKAGE = "velmora"
+DATA_PACKAGE = "velmora-data"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Installing, running and removing the system's package is one run's at a
 # time: runs from other build trees on this machine would remove it under us.
@@ -112,11 +113,22 @@ def installed():
     return result.returncode == 0 and "install ok installed" in result.stdout
 
 
-def check_deb_contents(deb):
+def check_deb_contents(deb, data):
     depends = capture("dpkg-deb", "-f", deb, "Depends")
-    for library in ("libsdl2-2.0-0", "libgl1", "libglu1-mesa"):
+    version = capture("dpkg-deb", "-f", deb, "Version").strip()
+    for library in ("libsdl2-2.0-0", "libgl1", "libglu1-mesa",
+                    "%s (= %s)" % (DATA_PACKAGE, version)):
         expect(library in depends, "Depends lacks %s: %s" % (library, depends))
+    fields = capture("dpkg-deb", "-f", data, "Architecture", "Multi-Arch")
+    expect(fields == "Architecture: all\nMulti-Arch: foreign\n",
+           "%s is not for all architectures: %r" % (DATA_PACKAGE, fields))
+    # The data and the GPU programs are in velmora-data alone.
     listing = capture("dpkg-deb", "-c", deb)
+    data_listing = capture("dpkg-deb", "-c", data)
+    expect("./usr/share/velmora/" not in listing, "%s holds the data" % PACKAGE)
+    expect("./usr/bin/" not in data_listing and "./usr/libexec/" not in data_listing,
+           "%s holds programs" % DATA_PACKAGE)
+    listing += data_listing
     for path in (["./usr/bin/" + p for p in PROGRAMS]
                  + ["./usr/share/applications/velmora-%s.desktop" % p for p in PROGRAMS]
                  + ["./usr/share/icons/hicolor/%dx%d/apps/velmora.png" % (s, s) for s in ICON_SIZES]
@@ -205,13 +217,16 @@ def check_start_by_name(program, work):
 
 def check_deb(package_dir, checks):
     deb = only(os.path.join(package_dir, "velmora_*_amd64.deb"))
-    checks.check("the .deb holds the programs, entries, icons, data, manuals and documents, "
-                 "and depends on SDL2, libGL and GLU", check_deb_contents, deb)
-    checks.check("lintian finds no error or warning in the .deb",
-                 distribution_checks.check_lintian, deb)
+    data = only(os.path.join(package_dir, "velmora-data_*_all.deb"))
+    checks.check("the two .deb files hold the programs, entries, icons, manuals and documents, "
+                 "and apart the data; velmora depends on SDL2, libGL, GLU and its data",
+                 check_deb_contents, deb, data)
+    checks.check("lintian finds no error or warning in the .deb files",
+                 distribution_checks.check_lintian, deb, data)
     unpacked = tempfile.mkdtemp(prefix="velmora-deb-")
     try:
         capture("dpkg-deb", "-x", deb, unpacked)
+        capture("dpkg-deb", "-x", data, unpacked)
         checks.check("lintian overrides, if any, each say why",
                      distribution_checks.check_overrides_explained, unpacked)
         checks.check("the .deb's copyright, changelog and README are a user's",
@@ -223,16 +238,19 @@ def check_deb(package_dir, checks):
     work = tempfile.mkdtemp(prefix="velmora-packages-")
     os.chmod(work, 0o755)
     try:
-        local = os.path.join(work, os.path.basename(deb))
-        shutil.copy(deb, local)
+        local = []
+        for package in (deb, data):
+            local.append(os.path.join(work, os.path.basename(package)))
+            shutil.copy(package, local[-1])
         with open(SYSTEM_LOCK, "a") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             try:
                 if installed():
                     say("removing the package left by an earlier run")
-                    apt_get("purge", PACKAGE)
-                if not checks.check("apt-get installs %s" % os.path.basename(deb),
-                                    apt_get, "install", local):
+                    apt_get("purge", PACKAGE, DATA_PACKAGE)
+                if not checks.check("apt-get installs %s" % " and ".join(
+                        os.path.basename(package) for package in local),
+                                    apt_get, "install", *local):
                     return
                 checks.check("the desktop entries are valid and start the programs on PATH",
                              check_desktop_entries)
@@ -250,8 +268,9 @@ def check_deb(package_dir, checks):
 
 
 def remove_package():
-    apt_get("purge", PACKAGE)
+    apt_get("purge", PACKAGE, DATA_PACKAGE)
     expect(not installed(), "%s is still installed" % PACKAGE)
+    expect(not os.path.exists("/usr/share/velmora"), "/usr/share/velmora is left")
     for program in PROGRAMS:
         expect(not os.path.exists("/usr/bin/" + program), "/usr/bin/%s is left" % program)
 
@@ -282,6 +301,8 @@ def check_tarball(package_dir, checks):
                      "stderr is not a terminal", launcher_checks.check_error_dialog, tree, work)
         checks.check("tarball: at a terminal a launcher error shows no dialog",
                      launcher_checks.check_no_dialog_at_a_terminal, tree, work)
+        for name, check in launcher_checks.USER_CHECKS:
+            checks.check("tarball: " + name, check, tree, work)
     finally:
         shutil.rmtree(work, True)
 
@@ -448,7 +469,8 @@ def main():
     check_tarball(package_dir, checks)
     check_deb(package_dir, checks)
     check_zip(package_dir, checks)
-    checks.check("a second scripts/package.sh on the same commit makes the same bytes",
+    checks.check("a second scripts/package.sh on the same commit, under umask 077, makes the "
+                 "same bytes",
                  distribution_checks.check_reproducible, package_dir)
     say("done in %.0f s" % (time.time() - started))
     say("%d passed, %d failed" % (checks.passed, checks.failed))

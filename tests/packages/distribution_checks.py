@@ -34,14 +34,14 @@ def read(path, mode="r"):
 
 # The Debian package -------------------------------------------------------
 
-def check_lintian(deb):
+def check_lintian(*debs):
     """lintian's errors and warnings fail; overrides must say why."""
-    result = subprocess.run(["lintian", "--fail-on", "error,warning", "--show-overrides", deb],
-                            capture_output=True, text=True, timeout=600)
+    result = subprocess.run(["lintian", "--fail-on", "error,warning", "--show-overrides"]
+                            + list(debs), capture_output=True, text=True, timeout=600)
     output = [line for line in (result.stdout + result.stderr).splitlines()
               if line != "running with root privileges is not recommended!"]
     say("$ lintian --fail-on error,warning --show-overrides %s  (exit %d)"
-        % (os.path.basename(deb), result.returncode))
+        % (" ".join(os.path.basename(deb) for deb in debs), result.returncode))
     for line in output:
         say("  " + line)
     expect(result.returncode == 0, "lintian failed with %d" % result.returncode)
@@ -130,19 +130,22 @@ def sha256(path):
 
 
 def check_reproducible(package_dir):
-    """A second packing of the same commit gives the same bytes."""
+    """A second packing of the same commit gives the same bytes, also under a
+    umask that leaves nothing readable to others (the first ran under the
+    usual 022)."""
     first = {name: sha256(os.path.join(package_dir, name)) for name in sorted(os.listdir(package_dir))}
     with tempfile.TemporaryDirectory(prefix="velmora-repack-") as again:
+        say("$ umask 077; scripts/package.sh %s" % again)
         result = subprocess.run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), again],
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                timeout=3600)
+                                timeout=3600, preexec_fn=lambda: os.umask(0o077))
         expect(result.returncode == 0, "the second scripts/package.sh failed:\n%s%s"
                % (result.stdout[-3000:], result.stderr[-3000:]))
         second = {name: sha256(os.path.join(again, name)) for name in sorted(os.listdir(again))}
     for name in sorted(set(first) | set(second)):
         say("sha256 %s  %s (first run)" % (first.get(name, "-" * 64), name))
         say("sha256 %s  %s (second run)" % (second.get(name, "-" * 64), name))
-    expect(len(first) == 3 and first == second, "the two runs differ")
+    expect(len(first) == 4 and first == second, "the two runs differ")
 
 
 # The Windows zip ------------------------------------------------------------

@@ -13,13 +13,21 @@ Escape ends it with its key code. Needs root and Debian's mirrors.
         builds the source tree's files (those git knows) with a plain
         `cmake -S . -B build && cmake --build build`, and starts the
         phongdemo it built from its runnable folder. Prints the lines in
-        which the configuration says what it leaves out. scripts/test.sh
-        runs this one.
+        which the configuration says what it leaves out.
+
+    fresh_debian.py --plain-build --source-package OUT_DIR [SOURCE_DIR]
+        Then, in the same root, installs the source package's Build-Depends
+        (apt-get build-dep), builds it with dpkg-buildpackage (its unit and
+        GL tiers run while it builds) into OUT_DIR, runs the autopkgtest of
+        debian/tests on the packages it made in that root (autopkgtest's
+        chroot server), and lintian --pedantic on the .changes: no error
+        and no warning. scripts/test.sh runs this one.
 """
 
 import glob
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -36,7 +44,9 @@ SOURCES = "/etc/apt/sources.list.d/debian.sources"
 PLAIN_BUILD_PACKAGES = ["build-essential", "cmake", "libsdl2-dev", "libgl-dev", "libglu1-mesa-dev"]
 RUN_PACKAGES = ["libgl1-mesa-dri"]
 # Lines of the log worth showing on success.
-SHOWN_PREFIXES = ("fresh-debian:", "-- Not building", "E:", "CMake Warning")
+SHOWN_PREFIXES = ("fresh-debian:", "-- Not building", "E:", "CMake Warning",
+                  "dpkg-deb: building package", "Total Test time", "autopkgtest [",
+                  "installed-programs", "ok   ", "FAIL ")
 # What the plain build must leave out in that root: the packages named by its
 # "Not building" lines.
 LEFT_OUT = {"libgtest-dev", "python3-pil", "libfreetype-dev", "libmeshoptimizer-dev",
@@ -61,7 +71,7 @@ def run_phongdemo(display, folder, command):
             'test "$code" -eq %d' % (shlex.quote(run), ESCAPE_EXIT_CODE))
 
 
-def fresh_debian(display, hooks):
+def fresh_debian(display, hooks, deadline):
     """Builds the root with the hooks while pressing Escape in every window
     of the demo that appears. Returns mmdebstrap's exit code, whether a
     window was seen, and the log's lines."""
@@ -75,7 +85,7 @@ def fresh_debian(display, hooks):
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, text=True)
         pressed = False
-        deadline = time.time() + 1800
+        deadline += time.time()
         while process.poll() is None and time.time() < deadline:
             for window in display.find_windows(WINDOW_NAME):
                 try:
@@ -92,18 +102,21 @@ def fresh_debian(display, hooks):
 
 
 def deb_hooks(display, package_dir):
-    debs = glob.glob(os.path.join(package_dir, "velmora_*_amd64.deb"))
-    if len(debs) != 1:
-        raise SystemExit("fresh-debian: expected one velmora_*_amd64.deb in %s, found %r"
-                         % (package_dir, debs))
-    deb = os.path.basename(debs[0])
+    debs = []
+    for pattern in ("velmora_*_amd64.deb", "velmora-data_*_all.deb"):
+        found = glob.glob(os.path.join(package_dir, pattern))
+        if len(found) != 1:
+            raise SystemExit("fresh-debian: expected one %s in %s, found %r"
+                             % (pattern, package_dir, found))
+        debs += found
+    names = [os.path.basename(deb) for deb in debs]
     hooks = [
-        "copy-in %s /tmp" % shlex.quote(debs[0]),
-        'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q /tmp/%s'
-        % shlex.quote(deb),
+        "copy-in %s /tmp" % " ".join(shlex.quote(deb) for deb in debs),
+        'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q %s'
+        % " ".join(shlex.quote("/tmp/" + name) for name in names),
         run_phongdemo(display, "/root/empty", "phongdemo"),
     ]
-    return hooks, "%s installs on a fresh Debian 12" % deb
+    return hooks, "%s install on a fresh Debian 12" % " and ".join(names)
 
 
 def plain_build_hooks(display, source_dir, archive):
@@ -140,6 +153,51 @@ def plain_build_hooks(display, source_dir, archive):
     return hooks, "a plain build with only %s builds" % ", ".join(PLAIN_BUILD_PACKAGES)
 
 
+def source_package_hooks(out):
+    """The source package built in the root from its Build-Depends alone, its
+    results copied to out, and its autopkgtest run there from outside."""
+    jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
+    timed = ('start=$(date +%s); {}; code=$?; '
+             'echo "fresh-debian: {} ended with $code after $(($(date +%s) - start)) s"; '
+             'test "$code" -eq 0')
+    unpack = "mkdir -p /root/deb/velmora && tar -C /root/deb/velmora -xf /tmp/source.tar"
+    build_deps = ("cd /root/deb/velmora && DEBIAN_FRONTEND=noninteractive "
+                  "apt-get build-dep -y -q --no-install-recommends ./")
+    build = ("cd /root/deb/velmora && DEB_BUILD_OPTIONS=parallel=%s dpkg-buildpackage -us -uc"
+             % shlex.quote(jobs))
+    changes = shlex.quote(out) + "/velmora_*.changes"
+    return [
+        'chroot "$1" sh -c %s' % shlex.quote(unpack),
+        timed.format('chroot "$1" sh -c %s' % shlex.quote(build_deps),
+                     "installing the Build-Depends"),
+        'echo "fresh-debian: the root\'s lintian would be $(chroot "$1" apt-cache policy lintian '
+        '| sed -n "s/ *Candidate: //p")"',
+        timed.format('chroot "$1" sh -c %s' % shlex.quote(build), "dpkg-buildpackage"),
+        'find "$1/root/deb" -maxdepth 1 -type f -exec cp -t %s {} +' % shlex.quote(out),
+        timed.format('autopkgtest %s -- chroot "$1"' % changes, "autopkgtest"),
+    ]
+
+
+def lintian_changes(out):
+    """lintian --pedantic on the .changes, with its whole output; errors and
+    warnings fail."""
+    changes = glob.glob(os.path.join(out, "velmora_*.changes"))
+    if len(changes) != 1:
+        return ["expected one velmora_*.changes in %s, found %r" % (out, changes)]
+    version = subprocess.run(["lintian", "--version"], capture_output=True, text=True).stdout
+    command = ["lintian", "--pedantic", "--fail-on", "error,warning", changes[0]]
+    print("fresh-debian: $ %s   (%s)" % (" ".join(command), version.strip()), flush=True)
+    result = subprocess.run(command, capture_output=True, text=True, timeout=1200)
+    output = [line for line in (result.stdout + result.stderr).splitlines()
+              if line != "running with root privileges is not recommended!"]
+    for line in output:
+        print("fresh-debian:   " + line)
+    print("fresh-debian: lintian ended with %d, %d lines" % (result.returncode, len(output)))
+    if result.returncode != 0 or any(line.startswith(("E: ", "W: ")) for line in output):
+        return ["lintian reports errors or warnings"]
+    return []
+
+
 def plain_build_problems(lines):
     """What the log shows wrong with the parts the plain build left out, and
     with the configurations that asked for them."""
@@ -167,6 +225,10 @@ def main():
     plain_build = args[:1] == ["--plain-build"]
     if plain_build:
         args = args[1:]
+    out = None
+    if plain_build and args[:1] == ["--source-package"] and len(args) > 1:
+        out = os.path.abspath(args[1])
+        args = args[2:]
     default = os.path.join(HERE, "..", "..") if plain_build else \
         os.path.join(HERE, "..", "..", "build", "packages")
     folder = os.path.abspath(args[0] if args else default)
@@ -176,11 +238,18 @@ def main():
             hooks, what = plain_build_hooks(display, folder, os.path.join(scratch, "source.tar"))
         else:
             hooks, what = deb_hooks(display, folder)
-        code, pressed, lines = fresh_debian(display, hooks)
+        if out is not None:
+            shutil.rmtree(out, True)
+            os.makedirs(out)
+            hooks += source_package_hooks(out)
+            what += ", the source package builds, tests and passes its autopkgtest"
+        code, pressed, lines = fresh_debian(display, hooks, 3600 if out else 1800)
     for line in lines:
-        if line.startswith(SHOWN_PREFIXES) or "apt-get" in line:
+        if line.startswith(SHOWN_PREFIXES) or "apt-get" in line or "tests passed," in line:
             print(line)
     problems = plain_build_problems(lines) if plain_build else []
+    if out is not None and code == 0:
+        problems += lintian_changes(out)
     if code != 0 or not pressed or problems:
         print("\n".join(lines[-30:]))
         for problem in problems:

@@ -6,15 +6,18 @@ standard error. Run on an unpacked tarball's tree."""
 import itertools
 import os
 import pty
+import pwd
 import re
 import shutil
+import stat
 import subprocess
+import tempfile
 
 from common import expect
 
 PROGRAMS = ("phongdemo", "dot3demo")
 # What a launcher needs from PATH on the way to the error it reports.
-LAUNCHER_TOOLS = ("readlink", "mkdir", "ln", "mv", "rm")
+LAUNCHER_TOOLS = ("readlink", "getconf", "wc", "mkdir", "stat", "id", "ln", "mv", "rm", "tr", "awk")
 DIALOG_PROGRAMS = ("zenity", "kdialog", "xmessage")
 
 
@@ -217,3 +220,231 @@ def check_no_dialog_at_a_terminal(tree, work):
     expect(result.returncode == 1 and b"is in the way" in said,
            "exit %d, terminal %r" % (result.returncode, said))
     expect(not os.path.exists(record), "a dialog was shown although stderr is a terminal")
+
+
+# Cases that need a user other than root: the checks run as root, and run
+# the launcher as nobody where the case is about another user's files.
+
+NOBODY = "nobody"
+NO_SERVER = ":velmora-no-server"
+
+
+def user_ids(name):
+    entry = pwd.getpwnam(name)
+    return entry.pw_uid, entry.pw_gid
+
+
+class Users:
+    """A copy of the tree and a tools folder that nobody can reach (the
+    checks' own work folder is root's alone), and a home for each user."""
+
+    def __init__(self, tree):
+        expect(os.geteuid() == 0, "these checks run as root, to run the launcher as nobody")
+        self.root = tempfile.mkdtemp(prefix="velmora-users-")
+        os.chmod(self.root, 0o755)
+        self.tree = os.path.join(self.root, "tree")
+        shutil.copytree(tree, self.tree, symlinks=True)
+        self.tools = os.path.join(self.root, "tools")
+        only_tools(self.tools)
+        self.count = itertools.count()
+
+    def close(self):
+        shutil.rmtree(self.root, True)
+
+    def folder(self, owner="root", mode=0o755):
+        """A fresh folder with the given owner and mode."""
+        path = os.path.join(self.root, "folder-%d" % next(self.count))
+        os.mkdir(path)
+        os.chown(path, *user_ids(owner))
+        os.chmod(path, mode)
+        return path
+
+    def run(self, args=(), user="root", state=None, home=None, path=None):
+        """The launcher with no display server behind DISPLAY, so that it ends
+        before any window: the return code and standard error's lines as
+        bytes."""
+        env = quiet_env(home or self.folder(user), DISPLAY=NO_SERVER)
+        env["PATH"] = path or self.tools
+        if state is not None:
+            env["XDG_STATE_HOME"] = state
+        command = [os.path.join(self.tree, "bin", "phongdemo")] + list(args)
+        if user != "root":
+            uid, gid = user_ids(user)
+            command = [shutil.which("setpriv"), "--reuid=%d" % uid, "--regid=%d" % gid,
+                       "--clear-groups", "--"] + command
+        result = subprocess.run(command, env=env, cwd=self.root, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+        return result.returncode, result.stderr.splitlines()
+
+
+def one_launcher_line(code, err, *phrases):
+    text = b"\n".join(err).decode("utf-8", "replace")
+    expect(code == 1 and len(err) == 1 and err[0].startswith(b"phongdemo: ")
+           and all(phrase in text for phrase in phrases),
+           "exit %d, not 1 with one line of the launcher's saying %r: %r" % (code, phrases, text))
+
+
+def check_state_folder_owner_and_mode(tree, work):
+    """The state folder is used only when it is the user's own and nobody
+    else may write it; otherwise one line, exit 1, and nothing made in it."""
+    users = Users(tree)
+    try:
+        def velmora(state, owner, mode):
+            folder = os.path.join(state, "velmora")
+            os.mkdir(folder)
+            os.chown(folder, *user_ids(owner))
+            os.chmod(folder, mode)
+
+        def link_to_shared(state, owner, mode):
+            shared = users.folder("root", 0o1777)
+            os.symlink(shared, os.path.join(state, "velmora"))
+            return shared
+
+        # (how the folder is made beforehand, its owner and mode, what is said)
+        cases = ((velmora, "root", 0o777, "belongs to another user"),
+                 (velmora, "root", 0o1777, "belongs to another user"),
+                 (link_to_shared, None, None, "belongs to another user"),
+                 (velmora, NOBODY, 0o777, "may be written by other users"),
+                 (velmora, NOBODY, 0o770, "may be written by other users"),
+                 (velmora, NOBODY, 0o722, "may be written by other users"),
+                 (velmora, NOBODY, 0o1777, "may be written by other users"))
+        for make, owner, mode, said in cases:
+            state = users.folder(NOBODY, 0o755)
+            folder = make(state, owner, mode) or os.path.join(state, "velmora")
+            code, err = users.run(user=NOBODY, state=state)
+            one_launcher_line(code, err, said, os.path.join(state, "velmora"))
+            expect(os.listdir(folder) == [], "a folder made by %s with mode %s was used: %r"
+                   % (owner, mode and oct(mode), os.listdir(folder)))
+        # The folder a user makes with the usual umasks is taken.
+        for mode in (0o700, 0o755):
+            state = users.folder(NOBODY, 0o755)
+            velmora(state, NOBODY, mode)
+            users.run(user=NOBODY, state=state)
+            expect(os.path.islink(os.path.join(state, "velmora", "data")),
+                   "nobody's own folder with mode %o was refused" % mode)
+    finally:
+        users.close()
+
+
+def check_state_path_too_long(tree, work):
+    """A state folder whose path, or the path of a file in it, is over the
+    system's limit is named as too long before anything is made."""
+    users = Users(tree)
+    try:
+        path_max = os.pathconf("/", "PC_PATH_MAX")
+
+        def long_path(length):
+            base = users.folder(NOBODY)
+            path = base
+            while len(path) < length:
+                path = os.path.join(path, "d" * max(1, min(200, length - len(path) - 1)))
+            return base, path
+
+        # Over the limit; and under it, but not with velmora and a file in it.
+        for variable, length in (("XDG_STATE_HOME", path_max + 100),
+                                 ("XDG_STATE_HOME", path_max - len("/velmora") - 1),
+                                 ("HOME", path_max + 100)):
+            base, path = long_path(length)
+            if variable == "HOME":
+                code, err = users.run(user=NOBODY, home=path)
+            else:
+                code, err = users.run(user=NOBODY, state=path)
+            one_launcher_line(code, err, variable + " is too long", str(path_max))
+            expect(os.listdir(base) == [], "folders were made: %r" % os.listdir(base))
+    finally:
+        users.close()
+
+
+def check_state_folder_not_made(tree, work):
+    """A state folder mkdir cannot make: the launcher's one line, with the
+    reason, and no line of mkdir's own before it."""
+    users = Users(tree)
+    try:
+        a_file = os.path.join(users.folder(), "a-file")
+        open(a_file, "w").close()
+        cases = ((os.path.join(a_file, "state"), "root", "Not a directory"),
+                 (os.path.join(users.folder("root", 0o755), "state"), NOBODY,
+                  "Permission denied"),
+                 (os.path.join(users.folder(), "n" * 300), "root", "File name too long"))
+        for state, user, reason in cases:
+            code, err = users.run(user=user, state=state)
+            one_launcher_line(code, err, "cannot create " + state + "/velmora: " + reason)
+    finally:
+        users.close()
+
+
+def check_dialog_text_is_utf8(tree, work):
+    """An argument that is not UTF-8 still reaches the dialog, each byte that
+    is no part of a UTF-8 character replaced by U+FFFD; standard error keeps
+    the bytes as given."""
+    users = Users(tree)
+    try:
+        fakes = os.path.join(users.root, "dialogs")
+        record = os.path.join(users.root, "dialog.txt")
+        fake_dialogs(fakes, ("zenity",), record)
+        bad = "\ufffd"
+        cases = ((b"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\u00e9 \u20ac \U0001f600"),
+                 (b"\xff\xfe-\x80", bad * 2 + "-" + bad),
+                 (b"\xc0\xaf", bad * 2),              # an overlong '/'
+                 (b"\xed\xa0\x80", bad * 3),          # a surrogate
+                 (b"\xf4\x90\x80\x80", bad * 4),      # past U+10FFFF
+                 (b"x\xe2\x82", "x" + bad * 2),       # cut short
+                 (b"\xc3\xa9\xc3", "\u00e9" + bad))
+        for given, shown in cases:
+            if os.path.exists(record):
+                os.remove(record)
+            code, err = users.run([given], path=fakes + os.pathsep + users.tools)
+            expect(code == 2 and len(err) == 1 and given in err[0],
+                   "%r: exit %d, stderr %r" % (given, code, err))
+            expect(os.path.exists(record), "%r: no dialog was shown" % given)
+            with open(record, "rb") as f:
+                text = f.read().decode("utf-8")  # fails on anything but UTF-8
+            expect("(given: %s)" % shown in text, "%r was shown as %r, not %r" % (given, text, shown))
+    finally:
+        users.close()
+
+
+def check_program_out_of_reach(tree, work):
+    """A program or data folder that is there but that this user may not use
+    is not called missing, as a package's folders made under umask 077 are."""
+    users = Users(tree)
+    try:
+        libexec = os.path.join(users.tree, "libexec", "velmora")
+        share = os.path.join(users.tree, "share", "velmora")
+        program = os.path.join(libexec, "phongdemo")
+        there = "is there, but this user may not use it"
+        # (what is changed, what it is set to, who runs it, what is said)
+        cases = ((program, 0o644, "root", "the program " + there),
+                 (libexec, 0o700, NOBODY, "the program " + there),
+                 (share, 0o700, NOBODY, "the installed data " + there),
+                 (program, None, "root", "the program is missing"))
+        for path, mode, user, said in cases:
+            old = stat.S_IMODE(os.stat(path).st_mode)
+            if mode is None:
+                os.rename(path, path + ".away")
+            else:
+                os.chmod(path, mode)
+            try:
+                code, err = users.run(user=user)
+            finally:
+                if mode is None:
+                    os.rename(path + ".away", path)
+                os.chmod(path, old)
+            one_launcher_line(code, err, said)
+    finally:
+        users.close()
+
+
+# What check_packages.py runs of the above on the unpacked tarball's tree.
+USER_CHECKS = (
+    ("a state folder of another user's, or one others may write, is refused",
+     check_state_folder_owner_and_mode),
+    ("a state folder's path over the system's limit is said so, and nothing made",
+     check_state_path_too_long),
+    ("a state folder mkdir cannot make: one line, the launcher's, with the reason",
+     check_state_folder_not_made),
+    ("a dialog gets an argument that is not UTF-8 with its bad bytes replaced",
+     check_dialog_text_is_utf8),
+    ("a program or data folder out of this user's reach is not called missing",
+     check_program_out_of_reach),
+)

@@ -347,8 +347,8 @@ const std::vector<WrittenRow>& writtenTests() {
     return rows;
 }
 
-// Each written row's texts alone in their string, and then every text at
-// once: the flags set, the unit count, and the names asked of the driver,
+// Each written row's texts alone in their string, then each text one
+// letter short, and then every text at once: the flags set, the unit count, and the names asked of the driver,
 // in order, are what the written rows say (a row's texts can satisfy
 // another row too, as the combiner's do the multitexture test).
 TEST(ExtensionDetection, DetectionFollowsTheTwentyTestsWrittenOutHere) {
@@ -386,10 +386,19 @@ TEST(ExtensionDetection, DetectionFollowsTheTwentyTestsWrittenOutHere) {
     };
     std::string allGl;
     std::string allWgl;
+    auto checkAlone = [&](const WrittenRow& row, const std::string& text, const std::string& secondText) {
+        const std::string string = "GL_EXT_abgr " + text + " " + secondText;
+        check(row.wgl ? "GL_EXT_abgr" : string, row.wgl ? string : "");
+    };
     for (const WrittenRow& row : rows) {
-        std::string text = std::string("GL_EXT_abgr ") + row.text + " " + (row.secondText ? row.secondText : "");
-        check(row.wgl ? "GL_EXT_abgr" : text, row.wgl ? text : "");
-        (row.wgl ? allWgl : allGl) += text + " ";
+        const std::string text = row.text;
+        const std::string secondText = row.secondText ? row.secondText : "";
+        checkAlone(row, text, secondText);
+        // Each text one letter short: a table that searched for less than
+        // the whole name would still find it.
+        checkAlone(row, text.substr(0, text.size() - 1), secondText);
+        if (row.secondText) checkAlone(row, text, secondText.substr(0, secondText.size() - 1));
+        (row.wgl ? allWgl : allGl) += "GL_EXT_abgr " + text + " " + secondText + " ";
     }
     check(allGl, allWgl);
 }

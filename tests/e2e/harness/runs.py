@@ -36,10 +36,12 @@ class Program:
     runs beside it, and a file found there was written by this run."""
 
     def __init__(self, display, name, windows=False, extra_env=None, prepare=None,
-                 close_streams=()):
+                 close_streams=(), output_to_closed_pipe=False):
         """prepare, if given, is called with this run before the program
         starts, to change its working folder; close_streams are the standard
-        stream numbers the program starts without."""
+        stream numbers the program starts without. With
+        output_to_closed_pipe, standard output and error go to a pipe whose
+        reader has gone (and stderr() holds nothing)."""
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
         self.wine = None
@@ -64,9 +66,18 @@ class Program:
                 for fd in close_streams:
                     os.close(fd)
 
-            self.process = subprocess.Popen(args, cwd=self.work_dir, env=env,
-                                            stdout=subprocess.DEVNULL, stderr=self.stderr_file,
-                                            preexec_fn=close_in_child if close_streams else None)
+            output, errors = subprocess.DEVNULL, self.stderr_file
+            if output_to_closed_pipe:
+                read_end, output = os.pipe()
+                os.close(read_end)
+                errors = output
+            try:
+                self.process = subprocess.Popen(
+                    args, cwd=self.work_dir, env=env, stdout=output, stderr=errors,
+                    preexec_fn=close_in_child if close_streams else None)
+            finally:
+                if output_to_closed_pipe:
+                    os.close(output)
         except BaseException:
             self._release()
             raise

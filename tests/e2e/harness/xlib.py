@@ -152,3 +152,109 @@ def window_alphas(display_name, window):
             x.XFree(image)
     finally:
         x.XCloseDisplay(dpy)
+
+
+class _XRRModeInfo(ctypes.Structure):
+    _fields_ = [("id", ctypes.c_ulong), ("width", ctypes.c_uint), ("height", ctypes.c_uint),
+                ("dotClock", ctypes.c_ulong), ("hSyncStart", ctypes.c_uint),
+                ("hSyncEnd", ctypes.c_uint), ("hTotal", ctypes.c_uint), ("hSkew", ctypes.c_uint),
+                ("vSyncStart", ctypes.c_uint), ("vSyncEnd", ctypes.c_uint),
+                ("vTotal", ctypes.c_uint), ("name", ctypes.c_char_p),
+                ("nameLength", ctypes.c_uint), ("modeFlags", ctypes.c_ulong)]
+
+
+class _XRRScreenResources(ctypes.Structure):
+    _fields_ = [("timestamp", ctypes.c_ulong), ("configTimestamp", ctypes.c_ulong),
+                ("ncrtc", ctypes.c_int), ("crtcs", ctypes.POINTER(ctypes.c_ulong)),
+                ("noutput", ctypes.c_int), ("outputs", ctypes.POINTER(ctypes.c_ulong)),
+                ("nmode", ctypes.c_int), ("modes", ctypes.POINTER(_XRRModeInfo))]
+
+
+class _XRRCrtcInfo(ctypes.Structure):
+    _fields_ = [("timestamp", ctypes.c_ulong), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("width", ctypes.c_uint), ("height", ctypes.c_uint), ("mode", ctypes.c_ulong),
+                ("rotation", ctypes.c_ushort), ("noutput", ctypes.c_int),
+                ("outputs", ctypes.POINTER(ctypes.c_ulong)), ("rotations", ctypes.c_ushort),
+                ("npossible", ctypes.c_int), ("possible", ctypes.POINTER(ctypes.c_ulong))]
+
+
+def _xrandr():
+    x = xlib()
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    r = ctypes.CDLL(ctypes.util.find_library("Xrandr") or "libXrandr.so.2")
+    r.XRRGetScreenResourcesCurrent.restype = ctypes.POINTER(_XRRScreenResources)
+    r.XRRGetScreenResourcesCurrent.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    r.XRRGetCrtcInfo.restype = ctypes.POINTER(_XRRCrtcInfo)
+    r.XRRGetCrtcInfo.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XRRScreenResources),
+                                 ctypes.c_ulong]
+    r.XRRFreeScreenResources.argtypes = [ctypes.POINTER(_XRRScreenResources)]
+    r.XRRFreeCrtcInfo.argtypes = [ctypes.POINTER(_XRRCrtcInfo)]
+    r.XRRCreateMode.restype = ctypes.c_ulong
+    r.XRRCreateMode.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XRRModeInfo)]
+    r.XRRAddOutputMode.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+    return x, r
+
+
+def screen_mode(display_name):
+    """(width, height) of the screen and of the mode its first lit CRTC shows."""
+    x, r = _xrandr()
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        screen = x.XDefaultScreen(dpy)
+        size = (x.XDisplayWidth(dpy, screen), x.XDisplayHeight(dpy, screen))
+        resources = r.XRRGetScreenResourcesCurrent(dpy, x.XDefaultRootWindow(dpy))
+        try:
+            for i in range(resources.contents.ncrtc):
+                crtc = r.XRRGetCrtcInfo(dpy, resources, resources.contents.crtcs[i])
+                try:
+                    if crtc.contents.mode:
+                        return size, (crtc.contents.width, crtc.contents.height)
+                finally:
+                    r.XRRFreeCrtcInfo(crtc)
+        finally:
+            r.XRRFreeScreenResources(resources)
+        raise RuntimeError("no lit CRTC on %s" % display_name)
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+class ExtraMode:
+    """A 640 x 480 mode (the VESA timing) added to the screen's output, so that
+    the screen offers it beside its own size. The server drops a mode with the
+    connection that made it: this one is held until the object is left."""
+
+    def __init__(self, display_name):
+        self.display_name = display_name
+        self.dpy = None
+
+    def __enter__(self):
+        x, r = _xrandr()
+        self.x = x
+        self.dpy = x.XOpenDisplay(self.display_name.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display %s" % self.display_name)
+        root = x.XDefaultRootWindow(self.dpy)
+        resources = r.XRRGetScreenResourcesCurrent(self.dpy, root)
+        try:
+            output = resources.contents.outputs[0]
+        finally:
+            r.XRRFreeScreenResources(resources)
+        name = b"640x480"
+        mode = _XRRModeInfo(0, 640, 480, 25175000, 656, 752, 800, 0, 490, 492, 525, name,
+                            len(name), 0)
+        r.XRRAddOutputMode(self.dpy, output, r.XRRCreateMode(self.dpy, root, ctypes.byref(mode)))
+        x.XSync(self.dpy, 0)
+        return self
+
+    def __exit__(self, *exc):
+        if self.dpy:
+            self.x.XCloseDisplay(self.dpy)
+            self.dpy = None
+        return False

@@ -104,7 +104,9 @@ TEST_F(SdlInput, AHeldKeyRepeatsItsKeyDownUntilTheKeyUp) {
 TEST_F(SdlInput, AltCombinationsArriveAsSystemKeys) {
     run("xdotool keydown alt");
     pump(100);
-    run("xdotool key l");
+    run("xdotool keydown l");
+    pump(300);
+    run("xdotool keyup l");
     pump(100);
     run("xdotool keyup alt");
     pump(200);

@@ -519,6 +519,152 @@ TEST_F(SceneFrame, BothLightsDrawAMomentTheSameAfterAnyEarlierFrames) {
 
 namespace {
 
+// The frame as renderFrame draws it, but with the second pass's room at the
+// depths the first pass gave it.
+Frame renderWithoutRoomOffset(uint32_t tick) {
+    clockValue() = tick;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90.0, static_cast<double>(viewWidth) / viewHeight, static_cast<double>(0.1f),
+                   500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    eyePosition = eyePositionAt(tick);
+    gluLookAt(eyePosition.x, 2.0, eyePosition.z, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    glDepthFunc(GL_LEQUAL);
+    const float angle = firstLightAngle(tick);
+    lightPosition = firstLightPositionAt(angle);
+    drawLitScene();
+    drawLightMarker(lightPosition);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    lightPosition = secondLightPositionAt(angle);
+    drawLitScene();
+    glDisable(GL_BLEND);
+    drawLightMarker(lightPosition);
+    glEnable(GL_TEXTURE_2D);
+    drawKeyOverlay();
+    return readFrame();
+}
+
+// A 640 x 480 framebuffer object with a 16-bit depth buffer, drawn into and
+// read from while it lives: no window format here has fewer than 24 bits.
+class Depth16Target {
+public:
+    Depth16Target() {
+        auto get = [](const char* name) { return wglGetProcAddress(name); };
+        genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSEXTPROC>(get("glGenFramebuffersEXT"));
+        bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEREXTPROC>(get("glBindFramebufferEXT"));
+        deleteFramebuffers =
+            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSEXTPROC>(get("glDeleteFramebuffersEXT"));
+        genRenderbuffers =
+            reinterpret_cast<PFNGLGENRENDERBUFFERSEXTPROC>(get("glGenRenderbuffersEXT"));
+        bindRenderbuffer =
+            reinterpret_cast<PFNGLBINDRENDERBUFFEREXTPROC>(get("glBindRenderbufferEXT"));
+        renderbufferStorage =
+            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEEXTPROC>(get("glRenderbufferStorageEXT"));
+        framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC>(
+            get("glFramebufferRenderbufferEXT"));
+        deleteRenderbuffers =
+            reinterpret_cast<PFNGLDELETERENDERBUFFERSEXTPROC>(get("glDeleteRenderbuffersEXT"));
+        checkStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC>(
+            get("glCheckFramebufferStatusEXT"));
+        if (!genFramebuffers || !bindFramebuffer || !deleteFramebuffers || !genRenderbuffers ||
+            !bindRenderbuffer || !renderbufferStorage || !framebufferRenderbuffer ||
+            !deleteRenderbuffers || !checkStatus) {
+            return;
+        }
+        genFramebuffers(1, &framebuffer);
+        bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
+        genRenderbuffers(2, renderbuffers);
+        bindRenderbuffer(GL_RENDERBUFFER_EXT, renderbuffers[0]);
+        renderbufferStorage(GL_RENDERBUFFER_EXT, GL_RGBA8, 640, 480);
+        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                renderbuffers[0]);
+        bindRenderbuffer(GL_RENDERBUFFER_EXT, renderbuffers[1]);
+        renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, 640, 480);
+        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                renderbuffers[1]);
+        complete = checkStatus(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    }
+    ~Depth16Target() {
+        if (!framebuffer) return;
+        bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        deleteFramebuffers(1, &framebuffer);
+        deleteRenderbuffers(2, renderbuffers);
+        // readFrame names the back buffer, which a framebuffer object refuses
+        // (reading stays on its colour attachment): its errors go with it.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    bool ready() const { return complete; }
+
+private:
+    PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer = nullptr;
+    PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers = nullptr;
+    PFNGLGENRENDERBUFFERSEXTPROC genRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFEREXTPROC bindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEEXTPROC renderbufferStorage = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC framebufferRenderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkStatus = nullptr;
+    GLuint framebuffer = 0;
+    GLuint renderbuffers[2] = {0, 0};
+    bool complete = false;
+};
+
+// The frame with the room's offset against the frame without it, at a table
+// of moments: how many pixels differ by more than rounding, at each.
+void expectRoomOffsetMovesAtMost(int handful) {
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    const uint32_t moments[] = {1194u, 4000u, 9425u, 17777u, 1697400u};
+    for (uint32_t tick : moments) {
+        const Frame plain = renderWithoutRoomOffset(tick);
+        const Frame offset = renderAt(tick);
+        FrameDifference d = frameDifference(plain, offset, 2);
+        EXPECT_LE(d.pixelsBeyond, handful)
+            << depthBits << "-bit depth, tick " << tick << ": up to " << d.levels << " levels";
+    }
+}
+
+}  // namespace
+
+// The room's offset in the second pass pulls it forward by so little that no
+// face hidden just behind a box edge comes through: on a driver whose passes
+// agree without any offset, the frame with it is the frame without it but at
+// a handful of pixels. An offset with a slope term, (-1, -1), brightens or
+// darkens a thousand pixels along the edges of every frame, and a pull of two
+// steps of a 16-bit buffer five hundred or more.
+TEST_F(SceneFrame, TheRoomOffsetLeavesTheBoxEdgesAsTheyAreWithoutIt) {
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer.rfind("llvmpipe", 0) == 0) {
+        GTEST_SKIP() << "llvmpipe's two passes round the room apart even without the offset, "
+                        "so only softpipe and zink over lavapipe can measure what it adds";
+    }
+    ASSERT_EQ(secondLightOn, 1);
+    {
+        SCOPED_TRACE("the window's depth buffer");
+        expectRoomOffsetMovesAtMost(10);
+    }
+    Depth16Target target;
+    ASSERT_TRUE(target.ready());
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    ASSERT_EQ(depthBits, 16);
+    // Along the edges the faces lie within one 16-bit step of each other over
+    // more pixels, and the same small pull tips a few more of them.
+    SCOPED_TRACE("a 16-bit depth buffer");
+    expectRoomOffsetMovesAtMost(30);
+}
+
+namespace {
+
 // The words of a report file, in order; with one name taken out where given.
 std::vector<std::string> reportWords(const std::string& text, const char* without = nullptr) {
     std::istringstream in(text);

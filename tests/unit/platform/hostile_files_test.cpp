@@ -2,6 +2,7 @@
 // place of data files, pictures and meshes that claim gigabytes in a few
 // bytes or over sparse files, and files that are there but cannot be read.
 // Each case asserts the exact message the user is shown.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "framework/geometry/mesh_files.h"
 #include "framework/gl/extension_detection.h"
 #include "framework/resources/dib_load.h"
+#include "framework/files/regular_file.h"
 #include "framework/resources/text_file.h"
 #include "support/hostile_files.h"
 #include "support/scratch_folder.h"
@@ -217,7 +219,6 @@ TEST_F(HostileFiles, WhateverIsAtTheReportPathIsReplacedNotWrittenThrough) {
     ASSERT_FALSE(outside.path().empty());
     const std::string kept = outside.file("kept.txt");
     const std::string absent = outside.file("absent.txt");
-    const bool root = geteuid() == 0;
     struct Case {
         const char* what;
         std::function<bool()> make;
@@ -237,10 +238,6 @@ TEST_F(HostileFiles, WhateverIsAtTheReportPathIsReplacedNotWrittenThrough) {
         {"a link to a device", [&] { return symlink("/dev/null", report.c_str()) == 0; }, true,
          "(not a file)"},
         {"a folder", [&] { return mkdir(report.c_str(), 0755) == 0; }, false, "(not a file)"},
-        // As when it was opened for writing in place: only root may.
-        {"a read-only report",
-         [&] { return hostile::writeBytes(report, {'o', 'l', 'd'}) && chmod(report.c_str(), 0444) == 0; },
-         root, "(not a file)"},
     };
     const char* const strings[] = {"Vendor", "1.1", nullptr, "GL_ARB_vertex_program"};
     for (const Case& c : cases) {
@@ -271,6 +268,168 @@ TEST_F(HostileFiles, WhateverIsAtTheReportPathIsReplacedNotWrittenThrough) {
         EXPECT_NE(lstat(absent.c_str(), &status), 0) << "a dangling link's target was made";
         EXPECT_EQ(folderEntries(scratch.path()), std::vector<std::string>{"extension.txt"});
     }
+}
+
+// The same, run by a user other than root, as root may write any file: a
+// read-only report is kept, and in a folder that user may not write, the
+// report that user may write is rewritten in place (same file) while
+// nothing else at the path is opened.
+TEST_F(HostileFiles, AReportAnotherUserMayNotReplaceIsKeptOrRewrittenInPlace) {
+    const std::string report = path("extension.txt");
+    ScratchFolder outside;
+    ASSERT_FALSE(outside.path().empty());
+    ASSERT_EQ(chmod(outside.path().c_str(), 0755), 0);
+    const std::string kept = outside.file("kept.txt");
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        std::function<bool()> make;
+        std::string written;    // what the report holds afterwards; "" if not written
+        std::string keptAfter = "(not a file)";
+    };
+    const std::string fresh = "Vendor1.1GL_ARB_vertex_program";
+    auto oldReport = [&](mode_t mode) {
+        return hostile::writeBytes(report, {'o', 'l', 'd'}) && chmod(report.c_str(), mode) == 0;
+    };
+    const Case cases[] = {
+        {"a read-only report in a folder it may write", 0777, [&] { return oldReport(0444); }, ""},
+        {"a writable report in a folder it may not write", 0555, [&] { return oldReport(0666); }, fresh},
+        {"a read-only report in a folder it may not write", 0555, [&] { return oldReport(0444); }, ""},
+        {"nothing, in a folder it may not write", 0555, [] { return true; }, ""},
+        {"a FIFO, in a folder it may not write", 0555, [&] { return mkfifo(report.c_str(), 0666) == 0; }, ""},
+        {"a link to a writable file elsewhere, in a folder it may not write", 0555,
+         [&] {
+             return hostile::writeBytes(kept, {'k', 'e', 'p', 't'}) && chmod(kept.c_str(), 0666) == 0 &&
+                    symlink(kept.c_str(), report.c_str()) == 0;
+         },
+         "", "kept"},
+        {"a hard link to a writable file elsewhere, in a folder it may not write", 0555,
+         [&] {
+             return hostile::writeBytes(kept, {'k', 'e', 'p', 't'}) && chmod(kept.c_str(), 0666) == 0 &&
+                    link(kept.c_str(), report.c_str()) == 0;
+         },
+         "", "kept"},
+        {"a link to a device, in a folder it may not write", 0555,
+         [&] { return symlink("/dev/null", report.c_str()) == 0; }, ""},
+    };
+    const char* const strings[] = {"Vendor", "1.1", nullptr, "GL_ARB_vertex_program"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+        ASSERT_EQ(std::system(("rm -rf '" + report + "' '" + kept + "'").c_str()), 0);
+        ASSERT_TRUE(c.make());
+        ASSERT_EQ(chmod(scratch.path().c_str(), c.folderMode), 0);
+        struct stat before;
+        const bool existed = lstat(report.c_str(), &before) == 0;
+        const std::string beforeText = fileText(report);
+        const int fifoEnd = existed && S_ISFIFO(before.st_mode) ? open(report.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+
+        const std::string result = inChild(
+            [&] {
+                // A FIFO opened for writing while its other end is held would
+                // not make the child wait; a timer bounds any other wait.
+                alarm(10);
+                return std::string(writeExtensionReport(report.c_str(), strings, 4) ? "written" : "not written");
+            },
+            false, true);
+        ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0);
+        EXPECT_EQ(result, c.written.empty() ? "not written" : "written");
+        struct stat after;
+        EXPECT_EQ(lstat(report.c_str(), &after) == 0, existed);
+        if (existed) {
+            // Kept or rewritten, the report is the file that was there.
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(fileText(report), c.written.empty() ? beforeText : c.written);
+        }
+        if (fifoEnd >= 0) {
+            char byte;
+            EXPECT_LE(read(fifoEnd, &byte, 1), 0) << "the report was written into the FIFO";
+            close(fifoEnd);
+        }
+        EXPECT_EQ(fileText(kept), c.keptAfter);
+        EXPECT_EQ(folderEntries(scratch.path()),
+                  existed ? std::vector<std::string>{"extension.txt"} : std::vector<std::string>{});
+    }
+}
+
+// A process id that was in use and no longer is.
+pid_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+// Files that a killed run left beside the report are removed by the next
+// run, and nothing else is: not the files of a running process, not links
+// or folders of that name, not names this code does not make.
+TEST_F(HostileFiles, AReportRunRemovesOnlyTheFilesThatEndedRunsLeftBeside) {
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(getppid());
+    ScratchFolder outside;
+    ASSERT_FALSE(outside.path().empty());
+    const std::string kept = outside.file("kept.txt");
+    ASSERT_TRUE(hostile::writeBytes(kept, {'k', 'e', 'p', 't'}));
+    struct Entry {
+        std::string name;
+        char kind;  // 'f' file, 'l' link to kept.txt, 'd' folder
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"extension.txt." + ended + ".0.new", 'f', true},
+        {"extension.txt." + ended + ".99.new", 'f', true},
+        {"extension.txt." + running + ".0.new", 'f', false},
+        {"extension.txt." + ended + ".1.new", 'l', false},
+        {"extension.txt." + ended + ".2.new", 'd', false},
+        {"extension.txt.0" + ended + ".3.new", 'f', false},
+        {"extension.txt." + ended + ".100.new", 'f', false},
+        {"extension.txt." + ended + ".new", 'f', false},
+        {"extension.txt." + ended + ".4.new.old", 'f', false},
+        {"extension.txt.-" + ended + ".5.new", 'f', false},
+        {"extension.txt.0.6.new", 'f', false},
+        {"other.txt." + ended + ".0.new", 'f', false},
+    };
+    std::vector<std::string> expected = {"extension.txt"};
+    for (const Entry& e : entries) {
+        const std::string file = path(e.name);
+        ASSERT_TRUE(e.kind == 'f'   ? hostile::writeBytes(file, {'x'})
+                    : e.kind == 'l' ? symlink(kept.c_str(), file.c_str()) == 0
+                                    : mkdir(file.c_str(), 0755) == 0)
+            << e.name;
+        if (!e.removed) expected.push_back(e.name);
+    }
+    const char* const strings[] = {"Vendor"};
+    EXPECT_TRUE(writeExtensionReport(path("extension.txt").c_str(), strings, 1));
+    std::vector<std::string> after = folderEntries(scratch.path());
+    std::sort(after.begin(), after.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(fileText(kept), "kept");
+}
+
+// Where no unnamed file can be made the new file is named after this
+// process: a name already taken, by a link above all, is passed over, never
+// opened.
+TEST_F(HostileFiles, TheNamedNewFileNeverOpensANameThatIsTaken) {
+    const std::string report = path("extension.txt");
+    ScratchFolder outside;
+    ASSERT_FALSE(outside.path().empty());
+    const std::string kept = outside.file("kept.txt");
+    ASSERT_TRUE(hostile::writeBytes(kept, {'k', 'e', 'p', 't'}));
+    const std::string prefix = report + "." + std::to_string(getpid()) + ".";
+    ASSERT_EQ(symlink(kept.c_str(), (prefix + "0.new").c_str()), 0);
+    ASSERT_TRUE(hostile::writeBytes(prefix + "1.new", {'o', 't', 'h', 'e', 'r'}));
+
+    std::string tempPath;
+    FileHandle file = createNamedFileBeside(report.c_str(), tempPath);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(tempPath, prefix + "2.new");
+    ASSERT_GE(std::fputs("new", file.get()), 0);
+    ASSERT_EQ(std::fflush(file.get()), 0);
+    EXPECT_EQ(fileText(kept), "kept");
+    EXPECT_EQ(fileText(prefix + "1.new"), "other");
+    EXPECT_EQ(fileText(prefix + "2.new"), "new");
 }
 
 // A well-formed tetrahedron and a strip over it.
@@ -412,6 +571,41 @@ TEST_F(HostileFiles, AFifoInPlaceOfEitherMeshFileIsNeverReadFrom) {
         ASSERT_TRUE(fifo.made());
         EXPECT_EQ(meshMessage(base), c.message);
         EXPECT_FALSE(fifo.taken());
+    }
+}
+
+// FIFOs that no writer ever opens: a reader that waited for one would wait
+// for ever, so each read runs in a child that a timer ends.
+TEST_F(HostileFiles, AFifoThatNoWriterOpensHoldsNoReader) {
+    const std::string picture = path("lonely.bmp");
+    const std::string program = path("lonely.vp");
+    const std::string mesh = path("lonely");
+    const std::string stripMesh = path("strip");
+    for (const std::string& fifo : {picture, program, mesh + ".cnd", stripMesh + ".strip"}) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0) << fifo;
+    }
+    ASSERT_TRUE(hostile::writeBytes(stripMesh + ".cnd", goodCnd()));
+    struct Case {
+        const char* what;
+        std::function<std::string()> read;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"picture", [&] { return pictureBox(picture); }, openFailedBox(picture)},
+        {"program", [&] { return programMessage(program); },
+         "cannot read program file " + program + ".\nprogram will exit..."},
+        {"mesh", [&] { return meshMessage(mesh); }, "cannot read mesh file " + mesh + ".cnd.\nprogram will exit..."},
+        {"strip", [&] { return meshMessage(stripMesh); }, "(loaded, useStrips 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(inChild(
+                      [&] {
+                          alarm(10);
+                          return c.read();
+                      },
+                      false, false),
+                  c.message);
     }
 }
 
