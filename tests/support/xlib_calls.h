@@ -31,7 +31,8 @@ inline const XCalls* xCalls() {
             std::memcpy(&slot, &address, sizeof address);
             return address != nullptr;
         };
-        return load(calls.openDisplay, "XOpenDisplay") && load(calls.closeDisplay, "XCloseDisplay") &&
+        return load(calls.openDisplay, "XOpenDisplay") &&
+               load(calls.closeDisplay, "XCloseDisplay") &&
                load(calls.destroyWindow, "XDestroyWindow") && load(calls.mapWindow, "XMapWindow") &&
                load(calls.sync, "XSync") &&
                load(calls.getWindowAttributes, "XGetWindowAttributes") &&
