@@ -1,9 +1,9 @@
-"""The arm64 programs under qemu-user on Xvfb, beside the amd64 build: each
-draws the same frozen moment as the amd64 program does, within the levels
-the GL tests allow between two drawings of one moment, writes its report and
-ends with Escape's code.
+"""The arm64 programs of the unpacked arm64 tarball under qemu-user on Xvfb,
+beside the amd64 build: each draws the same frozen moment as the amd64
+program does, within the levels the GL tests allow between two drawings of
+one moment, writes its report and ends with Escape's code.
 
-    VELMORA_RUN_DIR=build/linux-debug/run VELMORA_ARM64_RUN_DIR=build/linux-arm64/run \\
+    VELMORA_RUN_DIR=build/linux-debug/run VELMORA_ARM64_TREE=<unpacked tarball> \\
         python3 tests/foreign/test_emulated_programs.py
 """
 
@@ -46,17 +46,17 @@ def build_clock_shim(compiler, folder):
 
 class Run:
     """One program on a fresh display, its clock frozen, in a folder of its
-    own that links to the runnable folder's data."""
+    own that links to the data folders beside it in data_dir."""
 
-    def __init__(self, run_dir, name, shim, emulator=()):
+    def __init__(self, program, data_dir, shim, emulator=()):
         self.display = harness.Display(640, 480).__enter__()
         self.work_dir = tempfile.mkdtemp(prefix="velmora-foreign-")
         for folder in ("data", "programs"):
-            os.symlink(os.path.join(run_dir, folder), os.path.join(self.work_dir, folder))
+            os.symlink(os.path.join(data_dir, folder), os.path.join(self.work_dir, folder))
         self.stderr = tempfile.TemporaryFile()
         env = self.display.env({"LD_PRELOAD": shim, "VELMORA_FROZEN_TICK": str(FROZEN_TICK),
                                 "VELMORA_MESSAGE_BOXES": "stderr"})
-        self.process = subprocess.Popen(list(emulator) + [os.path.join(run_dir, name)],
+        self.process = subprocess.Popen(list(emulator) + [program],
                                         cwd=self.work_dir, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr)
 
@@ -134,9 +134,11 @@ class EmulatedPrograms(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.amd64_dir = harness.linux_run_dir()
-        cls.arm64_dir = os.environ.get("VELMORA_ARM64_RUN_DIR", "")
-        if not os.path.isfile(os.path.join(cls.arm64_dir, "phongdemo")):
-            raise unittest.SkipTest("no arm64 build in VELMORA_ARM64_RUN_DIR=%r" % cls.arm64_dir)
+        tree = os.environ.get("VELMORA_ARM64_TREE", "")
+        cls.arm64_programs = os.path.join(tree, "libexec", "velmora")
+        cls.arm64_data = os.path.join(tree, "share", "velmora")
+        if not os.path.isfile(os.path.join(cls.arm64_programs, "phongdemo")):
+            raise unittest.SkipTest("no arm64 tree in VELMORA_ARM64_TREE=%r" % tree)
         if shutil.which(EMULATOR) is None:
             raise unittest.SkipTest("%s is not installed (qemu-user-static)" % EMULATOR)
         cls.shim_dir = tempfile.mkdtemp(prefix="velmora-shims-")
@@ -148,8 +150,8 @@ class EmulatedPrograms(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.shim_dir, True)
 
-    def run_program(self, run_dir, name, shim, emulator, timeout):
-        run = Run(run_dir, name, shim, emulator)
+    def run_program(self, program, data_dir, shim, emulator, timeout):
+        run = Run(program, data_dir, shim, emulator)
         try:
             start = time.time()
             window, frame = run.frame(timeout)
@@ -163,9 +165,10 @@ class EmulatedPrograms(unittest.TestCase):
         for name in harness.PROGRAMS:
             with self.subTest(program=name):
                 native, native_code, _, _, _, _ = self.run_program(
-                    self.amd64_dir, name, self.native_shim, (), 60)
+                    os.path.join(self.amd64_dir, name), self.amd64_dir, self.native_shim, (), 60)
                 frame, code, presses, report, seconds, errors = self.run_program(
-                    self.arm64_dir, name, self.arm64_shim, (EMULATOR,), 240)
+                    os.path.join(self.arm64_programs, name), self.arm64_data, self.arm64_shim,
+                    (EMULATOR,), 240)
                 if self.screenshot_dir:
                     os.makedirs(self.screenshot_dir, exist_ok=True)
                     native.save(os.path.join(self.screenshot_dir, "%s-amd64.png" % name))
