@@ -28,10 +28,14 @@ VELMORA_RUN_DIR=$PWD/build/linux-debug/run VELMORA_ARM64_TREE=$(echo "$tree"/vel
 
 step "arm64 build with its tests"
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs timeout 1200 scripts/build.sh linux-arm64 || status=1
-# The tiers that need no second program (the end-to-end scripts start native
-# executables); the GL tier on llvmpipe, as Mesa's arm64 build runs it.
+# The unit, shell and GL tiers (the end-to-end scripts and the soak runs
+# start the native executables), the GL tier on llvmpipe. Left out: the tests
+# that run the asset tools, which are not cross-built (the host's /bin/sh
+# could not start them without binfmt_misc anyway), and the one that limits
+# its address space, which qemu-user keeps for itself.
 step "arm64 unit, shell and GL tiers under qemu-user"
 timeout 1800 scripts/with-xvfb.sh ctest --test-dir build/linux-arm64 --output-on-failure \
-  -j "$jobs" -L 'unit|shell|gl' || status=1
+  -j "$jobs" -L 'unit|shell|gl' \
+  -E '^(MeshTools[.]|GeneratedData[.]|HostileFiles[.]AMeshThatCannotBeAllocated)' || status=1
 step "done"
 exit $status
