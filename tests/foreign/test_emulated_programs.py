@@ -24,11 +24,11 @@ EMULATOR = "qemu-aarch64-static"
 FROZEN_TICK = 2356
 # The GL tests' levels: more than 4 levels off is a changed pixel; 24 is what
 # llvmpipe allows between two drawings of one moment after other histories.
-# llvmpipe's arm64 code rounds texture filtering and the DOT3 and Phong sums
-# along other paths than its x86 code: most pixels move by a few levels
-# (counted, not judged), and where phong's gloss exponent magnifies that, a
-# handful of highlight pixels go past 24. A lost pass, light or texture moves
-# tens of thousands of pixels by far more.
+# The arm64 builds of Mesa and GLU round along other paths than the amd64
+# ones: most pixels move by a few levels (counted, not judged), and where
+# phong's gloss exponent magnifies that, a few dozen highlight pixels go past
+# 24. A lost pass, light or texture, or a moment 40 ms off, moves a hundred
+# thousand pixels by more.
 CHANGED_LEVELS = 4
 MOST_LEVELS = 24
 MOST_PIXELS_BEYOND = 640 * 480 // 2000
