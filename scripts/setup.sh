@@ -24,6 +24,7 @@ packages=(
   libsdl2-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64 libglx-mesa0:arm64
   libgtest-dev:arm64
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i386
+  libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
 )
 
 as_root=()
