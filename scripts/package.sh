@@ -6,9 +6,20 @@
 # version in CMakeLists.txt; one commit packs to the same bytes every time,
 # under any umask.
 #
-#     package.sh [OUTPUT_DIR]
+#     package.sh [--foreign] [OUTPUT_DIR]
+#
+# --foreign also makes the arm64 .deb and tarball and the 32-bit Windows zip
+# (scripts/package-foreign.sh) into OUTPUT_DIR-foreign/ (build/packages-foreign/):
+# they need the cross toolchains and the arm64 libraries, and OUTPUT_DIR keeps
+# the three amd64 packages that a second run must reproduce byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+foreign=false
+if [[ ${1:-} == --foreign ]]; then
+  foreign=true
+  shift
+fi
 
 scripts/setup.sh
 
@@ -63,3 +74,6 @@ done
 
 echo "== packages in $out:"
 ls -l "$out"
+if $foreign; then
+  scripts/package-foreign.sh "$out-foreign"
+fi

@@ -17,7 +17,25 @@ packages=(
   glmark2-x11 linux-perf
   dpkg-dev debhelper file desktop-file-utils unzip mmdebstrap lintian autopkgtest icoutils man-db
   weston libdecor-0-plugin-1-cairo
+  # The other architectures (scripts/package-foreign.sh, scripts/test-foreign.sh):
+  # arm64 cross-built against multiarch libraries and run under qemu-user,
+  # 32-bit Windows built with mingw-w64's i686 compiler and run under wine32.
+  crossbuild-essential-arm64 qemu-user-static
+  libsdl2-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64 libglx-mesa0:arm64
+  libgtest-dev:arm64
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine32:i386
+  libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
 )
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then as_root=(sudo); fi
+# The arm64 and i386 packages come through multiarch.
+for arch in arm64 i386; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "setup: adding the $arch architecture"
+    "${as_root[@]}" dpkg --add-architecture "$arch"
+  fi
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -44,8 +62,6 @@ wait_for_package_locks() {
 }
 
 if ((${#missing[@]})); then
-  as_root=()
-  if [[ $(id -u) -ne 0 ]]; then as_root=(sudo); fi
   echo "setup: installing ${missing[*]}"
   apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q
            -o DPkg::Lock::Timeout="$lock_wait" -o quiet::NoProgress=true)

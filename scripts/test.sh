@@ -45,6 +45,10 @@ if scripts/package.sh; then
 else
   status=1
 fi
+# arm64 under qemu-user and 32-bit Windows under 32-bit Wine: their packages,
+# programs and test tiers (scripts/test-foreign.sh).
+echo "== other architectures: arm64 and 32-bit Windows"
+scripts/test-foreign.sh "$jobs" || status=1
 # What a machine with only a compiler, CMake, SDL2, GL and GLU makes of a
 # plain `cmake -S . -B build && cmake --build build`, and its phongdemo run;
 # then, in that root, the source package from its Build-Depends alone.
