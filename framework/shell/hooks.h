@@ -33,15 +33,14 @@
 //                                         endurance harness
 //
 // keys: the window procedure's signature is Windows' own, so what it sees
-// reaches the loop and the frame only as state; the spec makes it one
-// program-wide table (Part 1.1) that renderFrame, which takes no arguments
-// (Part 5.1), reads and clears. lightPosition, eyePosition, offsetRoomDepth:
-// they cross the program's drawLitScene (the pass's parameters, the room's
-// depth offset inside drawRoom), and the spec fixes drawLitScene and drawRoom
-// as taking no arguments (Parts 5.1, 3.4); both programs, the stand-ins and
-// the frame benchmark's wrap share those signatures too. flushAfterRoom and
-// frameClock: a harness changes them without the program knowing, through
-// the same argument-less drawRoom and renderFrame.
+// reaches the loop and the frame only as state: one program-wide table that
+// renderFrame, which takes no arguments, reads and clears. lightPosition,
+// eyePosition, offsetRoomDepth: they cross the program's drawLitScene (the
+// pass's parameters, the room's depth offset inside drawRoom), and
+// drawLitScene and drawRoom take no arguments; both programs, the stand-ins
+// and the frame benchmark's wrap share those signatures too. flushAfterRoom
+// and frameClock: a harness changes them without the program knowing,
+// through the same argument-less drawRoom and renderFrame.
 #pragma once
 
 // Returns with everything loaded or ends the process.
