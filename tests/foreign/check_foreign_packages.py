@@ -84,7 +84,8 @@ def check_same_data(data, amd64_dir):
     amd64 = os.path.join(amd64_dir, os.path.basename(data))
     expect(os.path.exists(amd64), "%s is missing: run scripts/package.sh first" % amd64)
     ours, theirs = distribution_checks.sha256(data), distribution_checks.sha256(amd64)
-    say("sha256 %s  %s (arm64 build)\nsha256 %s  %s (amd64 build)" % (ours, data, theirs, amd64))
+    say("sha256 %s  %s (arm64 build)" % (ours, data))
+    say("sha256 %s  %s (amd64 build)" % (theirs, amd64))
     expect(ours == theirs, "the arm64 build's %s differs from amd64's" % os.path.basename(data))
 
 
