@@ -14,11 +14,8 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${VELMORA_CROSS_TRIPLET})
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${VELMORA_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
-# The build runs its own generators (the icon) and the tests under
-# qemu-aarch64-static by name: binfmt_misc need not be mounted. The arm64
-# loader and libraries sit where qemu looks by default, in /.
+# The tests run under qemu-aarch64-static by name: binfmt_misc need not be
+# mounted. The arm64 loader and libraries sit where qemu looks by default, in
+# /. (The icon tool that the build runs is compiled for this machine.)
 find_program(VELMORA_QEMU qemu-aarch64-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/emulate-arm64.sh)
-
-# What the packages call this architecture.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)

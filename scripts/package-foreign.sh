@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the packages for the other architectures into build/packages-foreign/
-# (or the folder given): the arm64 Debian package and tarball, cross-built
-# with Debian's aarch64-linux-gnu toolchain against the arm64 libraries
-# installed through multiarch, and the 32-bit Windows zip from mingw-w64's
-# i686 compiler. Named and timed as scripts/package.sh names and times the
-# amd64 ones; one commit packs to the same bytes every time.
+# (or the folder given): the arm64 Debian packages, cross-built from debian/
+# with dpkg-buildpackage -a arm64, and the arm64 tarball from the cross build
+# of cmake/aarch64-linux-gnu.cmake, both with Debian's aarch64-linux-gnu
+# toolchain against the arm64 libraries installed through multiarch; and the
+# 32-bit Windows zip from mingw-w64's i686 compiler. Named and timed as
+# scripts/package.sh names and times the amd64 ones; one commit packs to the
+# same bytes every time.
 #
 #     package-foreign.sh [OUTPUT_DIR]
 set -euo pipefail
@@ -37,9 +39,24 @@ scripts/build.sh windows-x86
 
 rm -rf "$out"
 mkdir -p "$out"
+echo "== package-foreign: Debian packages for arm64"
+# As scripts/package.sh builds amd64's, from a copy of the files git knows.
+# The build-time tests stay out: they are arm64 programs, which this machine
+# runs only under an emulator (test-foreign.sh runs them so); hence also the
+# profile, which drops their Build-Depends. velmora-data is the same package
+# as amd64's and ships here too, so that this folder installs on its own;
+# the -dbgsym package stays in the build folder, as amd64's does.
+deb=build/package-deb-arm64
+rm -rf "$deb"
+mkdir -p "$deb/velmora"
+git ls-files -z | tar --null -T - -cf - | tar -C "$deb/velmora" -xf -
+(cd "$deb/velmora" && DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
+  env -u SOURCE_DATE_EPOCH dpkg-buildpackage -a arm64 -b -us -uc \
+  -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")
+mv -t "$out" "$deb"/velmora_*_arm64.deb "$deb"/velmora-data_*_all.deb
 for tree in "$arm64" build/windows-x86; do
   (cd "$tree" && cpack -B "$PWD/cpack") >/dev/null
-  find "$tree/cpack" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.tar.gz' -o -name '*.zip' \) \
+  find "$tree/cpack" -maxdepth 1 -type f \( -name '*.tar.gz' -o -name '*.zip' \) \
     -exec mv -t "$out" {} +
 done
 

@@ -4,7 +4,8 @@
 # programs under 32-bit Wine, the arm64 tarball's programs under qemu-user
 # against the amd64 build's frame of one frozen moment, and the arm64 build's
 # unit, shell and GL tiers under qemu-user. Needs the amd64 programs of
-# build/linux-debug (scripts/test.sh builds them first).
+# build/linux-debug and the packages of build/packages (scripts/test.sh makes
+# them first).
 #
 #     test-foreign.sh [JOBS]
 set -euo pipefail
@@ -21,7 +22,7 @@ tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 step "packages as a user meets them; the zip under 32-bit Wine"
 timeout 900 "$python" tests/foreign/check_foreign_packages.py build/packages-foreign \
-  --unpack-tarball-to "$tree" || status=1
+  --amd64-packages build/packages --unpack-tarball-to "$tree" || status=1
 step "the arm64 tarball's programs under qemu-user, against amd64 at a frozen moment"
 VELMORA_RUN_DIR=$PWD/build/linux-debug/run VELMORA_ARM64_TREE=$(echo "$tree"/velmora-*-linux-aarch64) \
   timeout 900 "$python" tests/foreign/test_emulated_programs.py || status=1

@@ -4,6 +4,7 @@ and without a display mode to switch to, and the mode put back however a
 full-screen run ends."""
 
 import os
+import re
 import resource
 import shutil
 import signal
@@ -473,7 +474,11 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
                     display.wait_for_drawing(window, program=run)
                 display.run("xkill", "-id", str(window))
                 self.assertEqual(run.wait(), 1, run.stderr())
-                self.assertIn("X connection to %s broken" % display.name, run.stderr())
+                # Xlib names the lost server in one of two wordings, by how
+                # the last read failed (a reset pipe, or any other error).
+                self.assertRegex(run.stderr(), r'X connection to %s broken|XIO: +fatal IO error '
+                                 r'\d+ \([^)]*\) on X server "%s"'
+                                 % (re.escape(display.name), re.escape(display.name)))
                 self.assertEqual(screen_mode(display.name), self.DESKTOP)
 
     def test_keys_and_a_signal_after_leaving_full_screen(self):

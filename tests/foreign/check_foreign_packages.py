@@ -1,9 +1,11 @@
 """The packages of scripts/package-foreign.sh as a user meets them: the arm64
-.deb and tarball (what they ship, lintian; their programs run under
+.deb files and tarball (what they ship, lintian; their programs run under
 emulation in test_emulated_programs.py), and the 32-bit Windows zip
-unpacked and run under 32-bit Wine.
+unpacked and run under 32-bit Wine. AMD64_DIR holds scripts/package.sh's
+packages, whose velmora-data the arm64 build must make byte for byte.
 
-    check_foreign_packages.py PACKAGE_DIR [--unpack-tarball-to DIR]
+    check_foreign_packages.py PACKAGE_DIR --amd64-packages AMD64_DIR
+        --unpack-tarball-to DIR
 """
 
 import argparse
@@ -19,6 +21,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "packages"))
 from harness import PROGRAMS, WINDOW_NAME, Display, WineSession  # noqa: E402
 from common import Checks, capture, expect, only, say  # noqa: E402
+import check_packages  # noqa: E402
 import distribution_checks  # noqa: E402
 import launcher_checks  # noqa: E402
 
@@ -65,12 +68,39 @@ def linux_expected(prefix):
     return kinds
 
 
-def check_deb(package_dir, checks):
+def check_folder(package_dir, version):
+    """The arm64 user's two .deb files and tarball, the 32-bit zip, and no
+    other file (the -dbgsym package stays out, as amd64's does)."""
+    names = sorted(os.listdir(package_dir))
+    expected = sorted(["velmora_%s_arm64.deb" % version, "velmora-data_%s_all.deb" % version,
+                       "velmora-%s-linux-aarch64.tar.gz" % version,
+                       "velmora-%s-windows-x86.zip" % version])
+    expect(names == expected, "the folder holds %r, not %r" % (names, expected))
+
+
+def check_same_data(data, amd64_dir):
+    """velmora-data is for all architectures: the cross build must make the
+    very package that amd64's build makes."""
+    amd64 = os.path.join(amd64_dir, os.path.basename(data))
+    expect(os.path.exists(amd64), "%s is missing: run scripts/package.sh first" % amd64)
+    ours, theirs = distribution_checks.sha256(data), distribution_checks.sha256(amd64)
+    say("sha256 %s  %s (arm64 build)" % (ours, data))
+    say("sha256 %s  %s (amd64 build)" % (theirs, amd64))
+    expect(ours == theirs, "the arm64 build's %s differs from amd64's" % os.path.basename(data))
+
+
+def check_deb(package_dir, amd64_dir, checks):
     deb = only(os.path.join(package_dir, "velmora_*_arm64.deb"))
+    data = only(os.path.join(package_dir, "velmora-data_*_all.deb"))
     checks.check("the arm64 .deb is for arm64", lambda: expect(
         capture("dpkg-deb", "-f", deb, "Architecture").strip() == "arm64", "not arm64"))
-    checks.check("lintian finds no error or warning in the arm64 .deb",
-                 distribution_checks.check_lintian, deb)
+    checks.check("the two .deb files hold the programs, entries, icons, manuals and documents, "
+                 "and apart the data; velmora depends on SDL2, libGL, GLU and its data",
+                 check_packages.check_deb_contents, deb, data)
+    checks.check("velmora-data is the same bytes as the amd64 build's", check_same_data,
+                 data, amd64_dir)
+    checks.check("lintian finds no error or warning in the arm64 .deb files",
+                 distribution_checks.check_lintian, deb, data)
     work = tempfile.mkdtemp(prefix="velmora-deb-arm64-")
     try:
         capture("dpkg-deb", "-x", deb, work)
@@ -172,12 +202,16 @@ def check_zip(package_dir, checks):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("package_dir")
+    parser.add_argument("--amd64-packages", required=True,
+                        help="scripts/package.sh's folder, for the velmora-data of amd64")
     parser.add_argument("--unpack-tarball-to", required=True,
                         help="where the arm64 tarball is unpacked for the emulated runs")
     options = parser.parse_args()
     checks = Checks()
     started = time.time()
-    check_deb(options.package_dir, checks)
+    checks.check("the folder holds the four foreign packages and nothing else", check_folder,
+                 options.package_dir, launcher_checks.cmake_version(distribution_checks.SOURCE_DIR))
+    check_deb(options.package_dir, options.amd64_packages, checks)
     check_tarball(options.package_dir, checks, options.unpack_tarball_to)
     check_zip(options.package_dir, checks)
     say("done in %.0f s" % (time.time() - started))
