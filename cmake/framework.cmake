@@ -15,7 +15,7 @@ add_library(velmora_core STATIC
   framework/geometry/room_vertices.cpp
   framework/gl/extension_detection.cpp
   framework/resources/dib_image.cpp
-  framework/resources/regular_file.cpp
+  framework/files/regular_file.cpp
   framework/resources/text_file.cpp
   framework/scene/animation.cpp)
 target_include_directories(velmora_core PUBLIC ${CMAKE_SOURCE_DIR})

@@ -11,7 +11,7 @@
 #include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
 #include "framework/scene/key_overlay.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
 #include "framework/scene/scene_setup.h"
 
 void initScene() {

@@ -1,6 +1,8 @@
 // phongdemo's program files and its fragment program loader.
 #include "framework/gl/gl_extensions.h"
 #include "framework/resources/gpu_program.h"
+#include "framework/shell/hooks.h"
+#include "phongdemo/phong_programs.h"
 
 const char* const vertexProgramPath = "./programs/phong.vp";
 

@@ -10,8 +10,9 @@
 #include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
 #include "framework/scene/key_overlay.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
 #include "framework/scene/scene_setup.h"
+#include "phongdemo/phong_programs.h"
 
 void initScene() {
     setFixedSceneState();

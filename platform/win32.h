@@ -18,14 +18,14 @@
 // DestroyWindow            window.cpp        window.cpp
 // ShowWindow               window.cpp        window.cpp        commands beyond hide, minimise,
 //                                                              restore and show
-// GetClientRect            window.cpp        window.cpp
+// GetClientRect *          window.cpp        window.cpp
 // GetFocus                 window.cpp        window.cpp
 // DefWindowProcA           window.cpp        window.cpp        all but Alt+F4 and WM_CLOSE
 // PeekMessageA             messages.cpp      messages.cpp
 // TranslateMessage         messages.cpp      messages.cpp      WM_CHAR and WM_SYSCHAR
 // DispatchMessageA         messages.cpp      messages.cpp
-// PostMessageA             messages.cpp      messages.cpp
-// SendMessageA             messages.cpp      messages.cpp
+// PostMessageA *           messages.cpp      messages.cpp
+// SendMessageA *           messages.cpp      messages.cpp
 // PostQuitMessage          messages.cpp      messages.cpp
 // GetDC, ReleaseDC         gdi_wgl.cpp       gdi_wgl.cpp       common DCs: every class acts
 //                                                              as CS_OWNDC
@@ -37,7 +37,7 @@
 // wglDeleteContext         gdi_wgl.cpp       gdi_wgl.cpp
 // wglMakeCurrent           gdi_wgl.cpp       gdi_wgl.cpp
 // wglGetCurrentDC          gdi_wgl.cpp       gdi_wgl.cpp
-// wglGetCurrentContext     gdi_wgl.cpp       gdi_wgl.cpp
+// wglGetCurrentContext *   gdi_wgl.cpp       gdi_wgl.cpp
 // wglGetProcAddress        gdi_wgl.cpp       gdi_wgl.cpp       WGL's own extensions
 // ChangeDisplaySettingsA   display.cpp       display.cpp       flags; the change itself waits
 //                                                              for the next WS_POPUP window
@@ -46,6 +46,11 @@
 // GetTickCount             clock.cpp         clock.cpp
 // WinMain (called by)      entry.cpp         the shell tests   quoting: main() joins its
 //                                                              arguments with spaces
+//
+// * No program calls it; the tests do, to ask a layer what Windows would
+//   answer: the client size after a change, a message posted or sent to the
+//   window procedure (F8, Alt+F4, WM_SIZE), the context wglMakeCurrent left
+//   current. Both layers keep it so that those tests drive either one.
 //
 // Beside them each layer has its own pieces: platform/sdl/ the state its
 // files share (sdl_layer.h, layer_state.cpp) and helpers for keys, text,

@@ -9,11 +9,10 @@
 //
 //   frame_bench [--frames N] [--rounds R] [--tick T] [--startup K] [--brief]
 //
-// The scene's steps are timed through the linker's --wrap of their symbols,
-// so the scene code itself is the shipped one.
+// This file: the window, the frame scenarios and their statistics, and the
+// options; the scene's steps are reached in interception.cpp, start-up is
+// timed in startup.cpp (frame_bench.h says what they share).
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,222 +23,27 @@
 #include <string>
 #include <vector>
 
-#include "framework/geometry/mesh_draw.h"
+#include "bench/frame/frame_bench.h"
 #include "framework/geometry/mesh_load.h"
-#include "framework/geometry/room.h"
-#include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
-#include "framework/resources/dib_image.h"
-#include "framework/resources/gpu_program.h"
-#include "framework/resources/texture.h"
 #include "framework/scene/frame.h"
-#include "framework/shell/scene_hooks.h"
-#include "framework/scene/scene_setup.h"
 #include "framework/shell/app_window.h"
 #include "framework/shell/main_loop.h"
 #include "platform/sdl/allocator_tuning.h"
 #include "platform/sdl/sdl_layer.h"
 
+namespace frame_bench {
+
+std::string runDir = FRAME_BENCH_RUN_DIR;
+bool tuneAllocator = true;
+
 namespace {
-
-double nowMs(clockid_t clock) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
-}
-
-double wallMs() { return nowMs(CLOCK_MONOTONIC); }
-
-// ---- start-up steps, timed by outermost wrapped call -------------------
-
-struct StartupSteps {
-    double overlay = 0, extensions = 0, maps = 0, mapDecode = 0, mesh = 0, programs = 0,
-           initScene = 0;
-};
-StartupSteps steps;
-int wrapDepth = 0;
-bool inMapLoad = false;
-
-template <typename F>
-void timedStep(double& bucket, F call) {
-    if (wrapDepth > 0) {
-        call();
-        return;
-    }
-    ++wrapDepth;
-    const double start = wallMs();
-    call();
-    bucket += wallMs() - start;
-    --wrapDepth;
-}
-
-// ---- which lighting pass the frame runs --------------------------------
-
-enum class Pass { program, floorFixed, floorVertexProgram, twoMapsModulated };
-Pass pass = Pass::program;
-
-// A fragment program put in place of the program's own for one case, to see
-// what the sampling alone costs; 0 for the program's own.
-GLuint fragmentOverride = 0;
-PFNGLBINDPROGRAMARBPROC bindProgram = nullptr;
-
-GLuint ownFragmentProgram() {
-#if FRAME_BENCH_FRAGMENT_PROGRAM
-    return fragmentProgramId;
-#else
-    return 0;
-#endif
-}
-
-// Extra glFlush points a row adds to the frame. Each ends the scene the
-// driver is binning, so its rasteriser threads shade it while this thread
-// goes on issuing the rest.
-enum FlushPoint : unsigned {
-    afterFirstPass = 1,  // as the second pass starts: after the first marker
-    afterRoom = 2,
-    afterFirstRoom = 4,
-    afterMesh = 8,
-};
-unsigned flushPoints = 0;
-int passesInFrame = 0;
-int roomsInFrame = 0;
-
-void setOwnFlushes(bool on) { flushAfterRoom = on; }
-
-// Set by the wrapped initScene: a link that dropped --wrap would time
-// nothing and swap in no pass, so the benchmark refuses to run on one.
-bool wrapsReached = false;
 
 uint32_t fixedTick = 9425;
 bool verbose = false;
 DWORD WINAPI fixedClock() { return fixedTick; }
 
 }  // namespace
-
-extern "C" {
-void __real__Z9initScenev();
-void __real__Z12drawLitScenev();
-void __real__Z14loadKeyOverlayPKc(const char* path);
-bool __real__ZN7Texture7loadBmpEPKc(Texture* self, const char* path);
-DibImage* __real__Z12loadDibImagePKc(const char* path);
-void __real__Z8loadMeshPKc(const char* base);
-void __real__Z14initExtensionsv();
-void __real__Z17loadVertexProgramv();
-void __real__Z8drawRoomv();
-void __real__Z8drawMeshv();
-#if FRAME_BENCH_FRAGMENT_PROGRAM
-void __real__Z19loadFragmentProgramv();
-#endif
-
-void __wrap__Z9initScenev() {
-    wrapsReached = true;
-    const double start = wallMs();
-    __real__Z9initScenev();
-    steps.initScene += wallMs() - start;
-}
-
-void __wrap__Z14loadKeyOverlayPKc(const char* path) {
-    timedStep(steps.overlay, [&] { __real__Z14loadKeyOverlayPKc(path); });
-}
-
-bool __wrap__ZN7Texture7loadBmpEPKc(Texture* self, const char* path) {
-    bool result = false;
-    const bool outermost = wrapDepth == 0;
-    inMapLoad = outermost;
-    timedStep(steps.maps, [&] { result = __real__ZN7Texture7loadBmpEPKc(self, path); });
-    inMapLoad = false;
-    return result;
-}
-
-DibImage* __wrap__Z12loadDibImagePKc(const char* path) {
-    const double start = wallMs();
-    DibImage* image = __real__Z12loadDibImagePKc(path);
-    if (inMapLoad) steps.mapDecode += wallMs() - start;
-    return image;
-}
-
-void __wrap__Z8loadMeshPKc(const char* base) {
-    timedStep(steps.mesh, [&] { __real__Z8loadMeshPKc(base); });
-}
-
-void __wrap__Z14initExtensionsv() {
-    timedStep(steps.extensions, [&] { __real__Z14initExtensionsv(); });
-}
-
-void __wrap__Z17loadVertexProgramv() {
-    timedStep(steps.programs, [&] { __real__Z17loadVertexProgramv(); });
-}
-
-#if FRAME_BENCH_FRAGMENT_PROGRAM
-void __wrap__Z19loadFragmentProgramv() {
-    timedStep(steps.programs, [&] { __real__Z19loadFragmentProgramv(); });
-}
-#endif
-
-void __wrap__Z8drawRoomv() {
-    __real__Z8drawRoomv();
-    const bool first = roomsInFrame++ == 0;
-    if ((flushPoints & afterRoom) || (first && (flushPoints & afterFirstRoom))) glFlush();
-}
-
-void __wrap__Z8drawMeshv() {
-    __real__Z8drawMeshv();
-    if (flushPoints & afterMesh) glFlush();
-}
-
-// The floor keeps the frame around the pass (clear, camera, blending of the
-// second light, markers, overlay) and the geometry, and textures with the
-// base map alone, trilinear like the program's maps.
-void __wrap__Z12drawLitScenev() {
-    if (passesInFrame++ == 1 && (flushPoints & afterFirstPass)) glFlush();
-    if (pass == Pass::program) {
-        if (fragmentOverride) bindProgram(GL_FRAGMENT_PROGRAM_ARB, fragmentOverride);
-        __real__Z12drawLitScenev();
-        if (fragmentOverride) bindProgram(GL_FRAGMENT_PROGRAM_ARB, ownFragmentProgram());
-        return;
-    }
-    if (pass == Pass::twoMapsModulated) {
-        // The DOT3 pass's two samples with plain modulation on unit 0.
-        glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
-        glEnable(GL_TEXTURE_2D);
-        bumpMap->bind();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
-        glEnable(GL_TEXTURE_2D);
-        baseMap->bind();
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, lightPosition.x,
-                                                lightPosition.y, lightPosition.z, 1.0f);
-        glEnable(GL_VERTEX_PROGRAM_ARB);
-        drawRoom();
-        drawMesh();
-        glDisable(GL_VERTEX_PROGRAM_ARB);
-        glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
-        return;
-    }
-    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    baseMap->bind();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    if (pass == Pass::floorVertexProgram) {
-        glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, lightPosition.x,
-                                                lightPosition.y, lightPosition.z, 1.0f);
-        glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, eyePosition.x,
-                                                eyePosition.y, eyePosition.z, 1.0f);
-        glEnable(GL_VERTEX_PROGRAM_ARB);
-    }
-    drawRoom();
-    drawMesh();
-    glDisable(GL_VERTEX_PROGRAM_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-}
-}  // extern "C"
-
-namespace {
-
-// The runnable folder whose data and programs are measured; another one
-// (--run-dir) tries other maps, meshes or program texts.
-std::string runDir = FRAME_BENCH_RUN_DIR;
 
 bool openWindow() {
     setenv("VELMORA_MESSAGE_BOXES", "stderr", 1);
@@ -261,8 +65,7 @@ bool openWindow() {
     return true;
 }
 
-// What the main loop does per pass: empty the queue, draw, swap. glFinish
-// ends the frame's rasterisation inside the measured time.
+// glFinish ends the frame's rasterisation inside the measured time.
 void loopPass() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -275,6 +78,8 @@ void loopPass() {
     SwapBuffers(deviceContext);
     glFinish();
 }
+
+namespace {
 
 // The sampling of the three maps alone, and of the base map alone, in place
 // of phong.fp, with its bindings: what no shading arithmetic can go below.
@@ -342,7 +147,6 @@ const Scenario scenarios[] = {
 constexpr int scenarioCount = sizeof scenarios / sizeof scenarios[0];
 GLuint experimentPrograms[3] = {0, 0, 0};
 bool experiments = false;
-bool tuneAllocator = true;
 int onlyCase = -1;  // --case K: only that row, e.g. for a profiler
 
 int scenarioIndex(const char* key) {
@@ -371,9 +175,11 @@ GLuint compileFragmentProgram(const char* text) {
 
 bool scenarioRuns(const Scenario& scenario) {
     if (onlyCase >= 0 && &scenario != &scenarios[onlyCase]) return false;
+    // dot3demo's pass with modulation for DOT3: none in phongdemo.
+    if (scenario.pass == Pass::twoMapsModulated && FRAME_BENCH_FRAGMENT_PROGRAM) return false;
     if (!scenario.experiment) return true;
     if (onlyCase >= 0) return true;
-    if (scenario.pass == Pass::twoMapsModulated) return experiments && !FRAME_BENCH_FRAGMENT_PROGRAM;
+    if (scenario.pass == Pass::twoMapsModulated) return experiments;
     return experiments && FRAME_BENCH_FRAGMENT_PROGRAM &&
            experimentPrograms[int(scenario.fragment)] != 0;
 }
@@ -419,12 +225,6 @@ Sample runFrames(const Scenario& scenario, int frames) {
     setOwnFlushes(true);
     flushPoints = 0;
     return s;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 int frameBenchmark(int frames, int rounds) {
@@ -545,101 +345,10 @@ int frameBenchmark(int frames, int rounds) {
     return 0;
 }
 
-// ---- start-up -------------------------------------------------------------
-
-// In the child: everything up to the first frame swapped, then the steps.
-int startupChild(double spawnedAt) {
-    const double atMain = wallMs();
-    if (!openWindow()) return 1;
-    const double windowReady = wallMs();
-    loopPass();
-    const double firstFrame = wallMs();
-    std::printf("STARTUP total=%.2f exec=%.2f window=%.2f overlay=%.2f extensions=%.2f "
-                "maps=%.2f decode=%.2f mesh=%.2f programs=%.2f scene_rest=%.2f "
-                "first_frame=%.2f\n",
-                firstFrame - spawnedAt, atMain - spawnedAt,
-                windowReady - atMain - steps.initScene, steps.overlay, steps.extensions,
-                steps.maps, steps.mapDecode, steps.mesh, steps.programs,
-                steps.initScene - steps.overlay - steps.extensions - steps.maps - steps.mesh -
-                    steps.programs,
-                firstFrame - windowReady);
-    std::fflush(stdout);
-    // The shell's teardown is not part of what is measured.
-    _exit(0);
-}
-
-struct StartupRun {
-    std::vector<std::pair<std::string, double>> fields;
-};
-
-bool runStartupChild(StartupRun& run) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    char spawned[64];
-    std::snprintf(spawned, sizeof spawned, "%.6f", wallMs());
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        execl("/proc/self/exe", "frame_bench", tuneAllocator ? "--tuned" : "--glibc-defaults",
-              "--run-dir", runDir.c_str(), "--startup-child", spawned, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    const size_t at = out.find("STARTUP ");
-    if (at == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    const char* p = out.c_str() + at + 8;
-    while (*p && *p != '\n') {
-        const char* eq = std::strchr(p, '=');
-        if (!eq) break;
-        std::string key(p, size_t(eq - p));
-        char* end = nullptr;
-        const double value = std::strtod(eq + 1, &end);
-        run.fields.emplace_back(key, value);
-        p = end;
-        while (*p == ' ') ++p;
-    }
-    return !run.fields.empty();
-}
-
-int startupBenchmark(int count) {
-    std::vector<StartupRun> runs;
-    for (int i = 0; i < count; ++i) {
-        StartupRun run;
-        if (!runStartupChild(run)) {
-            std::fprintf(stderr, "frame_bench: start-up child %d failed\n", i);
-            return 1;
-        }
-        runs.push_back(run);
-    }
-    std::printf("start-up of %s, process start to first frame swapped, median of %d runs "
-                "(MESA_SHADER_CACHE_DISABLE=%s)\n",
-                FRAME_BENCH_PROGRAM, count,
-                getenv("MESA_SHADER_CACHE_DISABLE") ? getenv("MESA_SHADER_CACHE_DISABLE") : "unset");
-    std::string line = "STARTUPMEDIAN " FRAME_BENCH_PROGRAM;
-    for (size_t f = 0; f < runs[0].fields.size(); ++f) {
-        std::vector<double> v;
-        for (const StartupRun& run : runs) v.push_back(run.fields[f].second);
-        const double m = median(v);
-        std::printf("  %-12s %8.2f ms\n", runs[0].fields[f].first.c_str(), m);
-        char item[64];
-        std::snprintf(item, sizeof item, " %s=%.2f", runs[0].fields[f].first.c_str(), m);
-        line += item;
-    }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    return 0;
-}
-
 }  // namespace
+}  // namespace frame_bench
+
+using namespace frame_bench;
 
 int main(int argc, char** argv) {
     // As the programs' main() does first; --glibc-defaults shows the cost.

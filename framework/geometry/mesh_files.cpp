@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "framework/geometry/mesh_prepare.h"
-#include "framework/resources/regular_file.h"
+#include "framework/files/regular_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/resources/regular_file.h"
+#include "framework/files/regular_file.h"
 
 namespace {
 

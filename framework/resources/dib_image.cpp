@@ -5,31 +5,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/resources/regular_file.h"
+#include "framework/files/regular_file.h"
+#include "platform/dib_layout.h"
 
 namespace {
 
-// Compression kinds of the 40-byte header.
-constexpr uint32_t biRgb = 0;
-constexpr uint32_t biRle8 = 1;
-constexpr uint32_t biRle4 = 2;
-constexpr uint32_t biBitfields = 3;
-
 constexpr size_t fileHeaderSize = 14;
 
-uint16_t le16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-// True when [offset, offset + length) lies inside a buffer of size bytes;
-// written so that no sum can wrap.
-bool fits(size_t size, uint64_t offset, uint64_t length) {
-    return offset <= size && length <= size - offset;
-}
+using dib::biBitfields;
+using dib::biRgb;
+using dib::biRle4;
+using dib::biRle8;
+using dib::fits;
+using dib::le16;
+using dib::le32;
 
 struct Channel {
     uint32_t mask;
@@ -148,7 +137,7 @@ DibStatus decodeRle(const unsigned char* data, size_t size, const Header& header
 void decodeRows(const unsigned char* data, const Header& header, const Palette& palette,
                 const Channel (&channels)[3], unsigned char* pixels) {
     const int64_t width = header.width;
-    const uint64_t stride = (uint64_t(width) * header.bitCount + 31) / 32 * 4;
+    const uint64_t stride = dib::rowStride(uint64_t(width), header.bitCount);
     for (int64_t r = 0; r < header.rows; ++r) {
         const unsigned char* in = data + r * stride;
         // Bottom row first in the result, whichever way the file stores them.
@@ -159,14 +148,7 @@ void decodeRows(const unsigned char* data, const Header& header, const Palette& 
             case 1:
             case 4:
             case 8: {
-                unsigned index;
-                if (header.bitCount == 1) {
-                    index = (in[x >> 3] >> (7 - (x & 7))) & 1;
-                } else if (header.bitCount == 4) {
-                    index = (x & 1) ? in[x >> 1] & 15 : in[x >> 1] >> 4;
-                } else {
-                    index = in[x];
-                }
+                const unsigned index = dib::paletteIndex(in, uint64_t(x), header.bitCount);
                 out[0] = palette[index][0];
                 out[1] = palette[index][1];
                 out[2] = palette[index][2];
@@ -252,12 +234,13 @@ DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileS
         header.bitCount = le16(info + 10);
         header.compression = biRgb;
     } else {
-        header.width = int32_t(le32(info + 4));
-        height = int32_t(le32(info + 8));
-        planes = le16(info + 12);
-        header.bitCount = le16(info + 14);
-        header.compression = le32(info + 16);
-        colorsUsed = le32(info + 32);
+        const dib::InfoHeader fields = dib::readInfoHeader(info);
+        header.width = fields.width;
+        height = fields.height;
+        planes = fields.planes;
+        header.bitCount = fields.bitCount;
+        header.compression = fields.compression;
+        colorsUsed = fields.coloursUsed;
     }
     if (planes != 1 || header.width <= 0 || height == 0) return DibStatus::conversionError;
     header.topDown = height < 0;
@@ -294,7 +277,7 @@ DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileS
     const uint64_t entrySize = header.core ? 3 : 4;
     const uint64_t fullTable = header.bitCount <= 8 ? uint64_t(1) << header.bitCount : 0;
     // The table as stored: what a bare DIB's pixels follow.
-    const uint64_t tableEntries = (!header.core && colorsUsed != 0) ? colorsUsed : fullTable;
+    const uint64_t tableEntries = dib::colourTableEntries(colorsUsed, header.bitCount);
     uint64_t dataOffset;
     if (isFile) {
         dataOffset = le32(bytes + 10);
@@ -326,7 +309,7 @@ DibStatus readLayout(const unsigned char* bytes, size_t headSize, uint64_t fileS
     } else {
         // The last row needs no padding after its final pixel.
         const uint64_t rowBits = uint64_t(header.width) * header.bitCount;
-        const uint64_t stride = (rowBits + 31) / 32 * 4;
+        const uint64_t stride = dib::rowStride(uint64_t(header.width), header.bitCount);
         const uint64_t needed = stride * uint64_t(header.rows - 1) + (rowBits + 7) / 8;
         if (needed > available) return tooLargeToHold ? DibStatus::outOfMemory : DibStatus::conversionError;
         layout.dataBytes = needed;

@@ -8,6 +8,7 @@
 #include "framework/resources/fatal_error.h"
 #include "framework/resources/required_extensions.h"
 #include "framework/resources/text_file.h"
+#include "framework/shell/hooks.h"
 
 uint32_t vertexProgramId = 0;
 

@@ -5,10 +5,6 @@
 #include <cstdint>
 
 extern uint32_t vertexProgramId;
-extern uint32_t fragmentProgramId;
-
-// Each deliverable names its own vertex program file.
-extern const char* const vertexProgramPath;
 
 // The shared steps of both loaders: nothing at all unless supported;
 // otherwise generate, bind, read, hand over, and end the process with
@@ -16,6 +12,5 @@ extern const char* const vertexProgramPath;
 void loadGpuProgram(bool supported, uint32_t target, const char* path, uint32_t& programId,
                     const char* errorFormat);
 
+// Reads vertexProgramPath, which each program names (shell/hooks.h).
 void loadVertexProgram();
-// phongdemo only.
-void loadFragmentProgram();

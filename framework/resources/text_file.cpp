@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/resources/regular_file.h"
+#include "framework/files/regular_file.h"
 
 namespace {
 
@@ -73,18 +73,22 @@ char* readTextFile(const char* path, TextFileError* error) {
 }
 
 void formatTextFileError(char* message, std::size_t size, const char* path, TextFileError error) {
+    int written = 0;
     switch (error) {
     case TextFileError::tooLarge:
-        std::snprintf(message, size,
-                      "program file %s is larger than %ld bytes.\nprogram will exit...", path,
-                      maxTextFileBytes);
+        written = std::snprintf(message, size, "program file %s is larger than %ld bytes", path,
+                                maxTextFileBytes);
         break;
     case TextFileError::noMemory:
-        std::snprintf(message, size, "not enough memory to read program file %s.\nprogram will exit...",
-                      path);
+        written = std::snprintf(message, size, "not enough memory to read program file %s", path);
         break;
     default:
-        std::snprintf(message, size, "cannot read program file %s.\nprogram will exit...", path);
+        written = std::snprintf(message, size, "cannot read program file %s", path);
         break;
+    }
+    // Every reason ends as the other loaders' fatal messages do.
+    if (written >= 0 && static_cast<std::size_t>(written) < size) {
+        std::snprintf(message + written, size - static_cast<std::size_t>(written), "%s",
+                      ".\nprogram will exit...");
     }
 }

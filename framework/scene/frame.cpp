@@ -7,7 +7,7 @@
 #include "framework/gl/gl_extensions.h"
 #include "framework/scene/animation.h"
 #include "framework/scene/key_overlay.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
 #include "framework/shell/app_window.h"
 #include "framework/shell/main_loop.h"
 

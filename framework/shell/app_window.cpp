@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "framework/gl/gl_api.h"
-#include "framework/shell/app_icon.h"
 #include "framework/shell/main_loop.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
+#include "platform/app_icon.h"
 
 HINSTANCE instanceHandle = nullptr;
 HWND windowHandle = nullptr;

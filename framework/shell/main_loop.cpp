@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/shell/app_window.h"
+#include "framework/shell/hooks.h"
 
 bool keys[256];
 bool windowActive = true;

@@ -3,7 +3,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "framework/shell/app_icon.h"
+#include "platform/app_icon.h"
 #include "platform/sdl/ico_decoder.h"
 #include "platform/sdl/sdl_layer.h"
 

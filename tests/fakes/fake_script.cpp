@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "framework/shell/main_loop.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
 
 namespace fakewin {
 

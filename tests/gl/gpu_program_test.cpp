@@ -12,6 +12,7 @@
 #include "framework/gl/gl_extensions.h"
 #include "framework/resources/gpu_program.h"
 #include "framework/resources/text_file.h"
+#include "support/driver_error_position.h"
 
 namespace {
 
@@ -34,19 +35,6 @@ const char* const acceptedFragmentProgram =
     "TEX base, fragment.texcoord[0], texture[0], 2D;\n"
     "MUL result.color, base, fragment.color;\n"
     "END\n";
-
-// The position the driver itself reports for a text, asked directly.
-GLint driverErrorPosition(GLenum target, const std::string& text) {
-    GLuint scratch = 0;
-    glExtensions.glGenProgramsARB(1, &scratch);
-    glExtensions.glBindProgramARB(target, scratch);
-    glExtensions.glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB,
-                                    static_cast<GLsizei>(text.size()), text.c_str());
-    GLint position = -2;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-    glExtensions.glDeleteProgramsARB(1, &scratch);
-    return position;
-}
 
 GLint boundProgram(GLenum target) {
     auto getProgramiv =

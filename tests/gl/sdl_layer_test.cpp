@@ -3,8 +3,6 @@
 // become current only when asked.
 #include <gtest/gtest.h>
 
-#include <SDL_syswm.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,35 +12,9 @@
 #include "platform/sdl/sdl_layer.h"
 #include "support/gl_context.h"
 #include "support/message_recorder.h"
+#include "support/xlib_calls.h"
 
 namespace {
-
-// Xlib, loaded as the layer loads it, for a test to make X errors of its own
-// and to play another client.
-struct XCalls {
-    Display* (*openDisplay)(const char*);
-    int (*closeDisplay)(Display*);
-    int (*destroyWindow)(Display*, Window);
-    int (*mapWindow)(Display*, Window);
-    int (*sync)(Display*, Bool);
-};
-
-const XCalls* xCalls() {
-    static XCalls calls = {};
-    static bool loaded = [] {
-        void* library = SDL_LoadObject("libX11.so.6");
-        if (!library) return false;
-        auto load = [library](auto& slot, const char* name) {
-            void* address = SDL_LoadFunction(library, name);
-            std::memcpy(&slot, &address, sizeof address);
-            return address != nullptr;
-        };
-        return load(calls.openDisplay, "XOpenDisplay") && load(calls.closeDisplay, "XCloseDisplay") &&
-               load(calls.destroyWindow, "XDestroyWindow") && load(calls.mapWindow, "XMapWindow") &&
-               load(calls.sync, "XSync");
-    }();
-    return loaded ? &calls : nullptr;
-}
 
 const char* const className = "SdlLayerTestClass";
 
@@ -122,12 +94,10 @@ TEST_F(SdlLayerWindow, DestroyedWindowIsGoneForGood) {
 TEST_F(SdlLayerWindow, XErrorsAreToldExceptOnAWindowAnotherClientDestroyed) {
     const XCalls* x = xCalls();
     ASSERT_NE(x, nullptr);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdlWindow, &info));
-    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    Display* display = info.info.x11.display;
-    const Window own = info.info.x11.window;
+    const X11Window xWindow = x11WindowOf(window->sdlWindow);
+    ASSERT_NE(xWindow.display, nullptr);
+    Display* display = xWindow.display;
+    const Window own = xWindow.window;
 
     // MapWindow (request 8) of None: BadWindow (3) on resource 0.
     testing::internal::CaptureStderr();
@@ -175,11 +145,10 @@ TEST_F(SdlLayerWindow, XErrorsOnAWindowTheLayerLetGoAreTold) {
                                      240, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
             ASSERT_NE(window, nullptr);
         }
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdlWindow, &info));
-        Display* display = info.info.x11.display;
-        const Window own = info.info.x11.window;
+        const X11Window xWindow = x11WindowOf(window->sdlWindow);
+        ASSERT_NE(xWindow.display, nullptr);
+        Display* display = xWindow.display;
+        const Window own = xWindow.window;
         if (destroyedOutside) {
             Display* other = x->openDisplay(nullptr);
             ASSERT_NE(other, nullptr);

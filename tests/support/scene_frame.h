@@ -18,7 +18,7 @@
 #include "framework/scene/animation.h"
 #include "framework/scene/frame.h"
 #include "framework/scene/key_overlay.h"
-#include "framework/shell/scene_hooks.h"
+#include "framework/shell/hooks.h"
 #include "framework/shell/app_window.h"
 #include "support/texture_name.h"
 #include "framework/shell/main_loop.h"
@@ -80,6 +80,18 @@ inline void startScene() {
     ASSERT_TRUE(initRendering());
     frameClock = testClock;
 }
+
+// The one fixture of the scene tests: the scene started once per suite, and
+// each test from a 640 x 480 view with both lights on and L not held.
+class SceneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { startScene(); }
+    void SetUp() override {
+        resizeViewport(640, 480);
+        secondLightOn = 1;
+        keys[0x4C] = false;
+    }
+};
 
 inline Frame renderAt(uint32_t tick) {
     clockValue() = tick;

@@ -153,6 +153,12 @@ TEST(TextFileMessages, ALongPathIsCutNotOverrun) {
     formatTextFileError(message, 40, path.c_str(), TextFileError::cannotOpen);
     EXPECT_EQ(std::strlen(message), 39u);
     EXPECT_EQ(message[40], 'x');
+
+    // Cut inside the ending: the message is still the whole text's start.
+    std::memset(message, 'x', sizeof message);
+    formatTextFileError(message, 36, "p", TextFileError::cannotOpen);
+    EXPECT_STREQ(message, "cannot read program file p.\nprogram");
+    EXPECT_EQ(message[36], 'x');
 }
 
 }  // namespace

@@ -11,14 +11,7 @@ using namespace scene_test;
 
 namespace {
 
-class Dot3Scene : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { startScene(); }
-    void SetUp() override {
-        resizeViewport(640, 480);
-        secondLightOn = 1;
-    }
-};
+using Dot3Scene = SceneTest;
 
 GLint envOf(GLenum name) {
     GLint value = 0;

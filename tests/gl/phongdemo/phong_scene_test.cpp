@@ -4,20 +4,14 @@
 
 #include "framework/resources/gpu_program.h"
 #include "framework/scene/scene_setup.h"
+#include "phongdemo/phong_programs.h"
 #include "support/scene_frame.h"
 
 using namespace scene_test;
 
 namespace {
 
-class PhongScene : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { startScene(); }
-    void SetUp() override {
-        resizeViewport(640, 480);
-        secondLightOn = 1;
-    }
-};
+using PhongScene = SceneTest;
 
 }  // namespace
 
@@ -40,17 +34,17 @@ TEST_F(PhongScene, SetUpLeavesItsFixedStateMapsAndPrograms) {
         const char* what;
         Texture* texture;
         GLint filter;
+        int width;  // set by a successful load only
     };
-    const Map maps[] = {{"bump", bumpMap, GL_LINEAR_MIPMAP_LINEAR},
-                        {"gloss", glossMap, GL_LINEAR_MIPMAP_LINEAR},
-                        {"base", baseMap, GL_LINEAR_MIPMAP_LINEAR},
-                        {"overlay", overlayTexture, GL_LINEAR_MIPMAP_NEAREST}};
+    const Map maps[] = {{"bump", bumpMap, GL_LINEAR_MIPMAP_LINEAR, 512},
+                        {"gloss", glossMap, GL_LINEAR_MIPMAP_LINEAR, 512},
+                        {"base", baseMap, GL_LINEAR_MIPMAP_LINEAR, 512},
+                        {"overlay", overlayTexture, GL_LINEAR_MIPMAP_NEAREST, 256}};
     for (const Map& m : maps) {
         ASSERT_NE(m.texture, nullptr) << m.what;
         EXPECT_TRUE(glIsTexture(glTextureName(*m.texture))) << m.what;
         EXPECT_EQ(minFilterOf(*m.texture), m.filter) << m.what;
-        // Only a successful load sets the size.
-        EXPECT_EQ(m.texture->width, m.what[0] == 'o' ? 256 : 512) << m.what;
+        EXPECT_EQ(m.texture->width, m.width) << m.what;
     }
 
     ProgramQueries q = programQueries();

@@ -6,7 +6,6 @@
 // nothing on it.
 #include <gtest/gtest.h>
 
-#include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "support/keep_gl_driver.h"
 #include "support/message_recorder.h"
 #include "support/test_window.h"
+#include "support/xlib_calls.h"
 
 // The fill is a clear with only alpha written; the linker routes the
 // layer's glClear here (--wrap) so that the test can count them.
@@ -31,29 +31,6 @@ extern "C" void __wrap_glClear(GLbitfield mask) {
 }
 
 namespace {
-
-// Xlib, loaded as the layer loads it.
-struct XCalls {
-    Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*);
-    XImage* (*getImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int);
-    int (*sync)(Display*, Bool);
-};
-
-const XCalls* xCalls() {
-    static XCalls calls = {};
-    static bool loaded = [] {
-        void* library = SDL_LoadObject("libX11.so.6");
-        if (!library) return false;
-        auto load = [library](auto& slot, const char* name) {
-            void* address = SDL_LoadFunction(library, name);
-            std::memcpy(&slot, &address, sizeof address);
-            return address != nullptr;
-        };
-        return load(calls.getWindowAttributes, "XGetWindowAttributes") &&
-               load(calls.getImage, "XGetImage") && load(calls.sync, "XSync");
-    }();
-    return loaded ? &calls : nullptr;
-}
 
 const char* const className = "SwapAlphaTestClass";
 const int width = 64;
@@ -77,11 +54,9 @@ TEST(SwapAlpha, FilledOnlyWhereTheVisualShowsIt) {
                                   0, 0, width, height, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window->sdlWindow, &info));
-    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    Display* display = info.info.x11.display;
+    const X11Window x11 = x11WindowOf(window->sdlWindow);
+    ASSERT_NE(x11.display, nullptr);
+    Display* display = x11.display;
     const int screenDepth = DefaultDepth(display, DefaultScreen(display));
     const ScreenCase* expected = nullptr;
     for (const ScreenCase& c : cases) {
@@ -89,7 +64,7 @@ TEST(SwapAlpha, FilledOnlyWhereTheVisualShowsIt) {
     }
     ASSERT_NE(expected, nullptr) << "no case for a " << screenDepth << "-bit screen";
 
-    const Window xWindow = info.info.x11.window;
+    const Window xWindow = x11.window;
     XWindowAttributes attributes;
     ASSERT_TRUE(x->getWindowAttributes(display, xWindow, &attributes));
     EXPECT_EQ(attributes.depth, expected->windowDepth);

@@ -1,7 +1,7 @@
 // Relief tests that hold for both programs' scenes: raised tiles are bright
 // on the side that faces the light, on every face of the room and on the
 // mesh's upper side, so the bump map, the tangent frames and the programs
-// agree on which way is up. Included once by each program's scene tests.
+// agree on which way is up. Linked into each program's scene tests.
 #include <cmath>
 
 #include "framework/geometry/room.h"
@@ -9,15 +9,7 @@
 
 using namespace scene_test;
 
-// Outside the anonymous namespace: this file is included, not compiled alone.
-class SceneRelief : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { startScene(); }
-    void SetUp() override {
-        resizeViewport(640, 480);
-        secondLightOn = 1;
-    }
-};
+using SceneRelief = SceneTest;
 
 // Raised tiles lit at a grazing angle from one side are brighter on the side
 // that faces the light, on every face of the room and along both tile axes:

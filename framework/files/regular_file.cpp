@@ -1,4 +1,4 @@
-#include "framework/resources/regular_file.h"
+#include "framework/files/regular_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
-// Frame tests that hold for both programs' scenes. Included once by each
-// program's scene test executable, after defining SCENE_KEY_PICTURE.
+// Frame tests that hold for both programs' scenes, linked into each
+// program's scene test executable.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "support/extension_filter.h"
 #include "support/read_all.h"
 #include "support/scene_frame.h"
+#include "support/scene_program.h"
 #include "support/scratch_folder.h"
 
 using namespace scene_test;
@@ -150,16 +151,7 @@ int64_t differenceSum(const Frame& a, const Frame& b, const std::vector<bool>& s
 
 }  // namespace
 
-// Outside the anonymous namespace: this file is included, not compiled alone.
-class SceneFrame : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { startScene(); }
-    void SetUp() override {
-        resizeViewport(640, 480);
-        secondLightOn = 1;
-        keys[lightKey] = false;
-    }
-};
+using SceneFrame = SceneTest;
 
 TEST_F(SceneFrame, MarkersArePaleYellowWhereTheFrameProjectsTheLights) {
     int shown[2] = {0, 0};
@@ -304,14 +296,14 @@ TEST_F(SceneFrame, OverlayIsAddedOverTheBottomRight256Pixels) {
         EXPECT_EQ(changedOutside, 0) << c.what;
     }
     resizeViewport(640, 480);
-    loadKeyOverlay(SCENE_KEY_PICTURE);
+    loadKeyOverlay(sceneKeyPicture);
 }
 
 TEST_F(SceneFrame, KeyPictureLightensTheCorner) {
     std::string black = writeBmp("overlay_black.bmp", 256, 256, [](int, int) { return 0u; });
     loadKeyOverlay(black.c_str());
     Frame plain = renderAt(3000);
-    loadKeyOverlay(SCENE_KEY_PICTURE);
+    loadKeyOverlay(sceneKeyPicture);
     Frame shown = renderAt(3000);
     // Light text on black, added: the text lightens the corner, nothing in it
     // darkens the scene.

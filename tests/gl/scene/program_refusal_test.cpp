@@ -1,8 +1,7 @@
 // What a program's own loaders show when the driver refuses a text: the
 // message they ship, with the driver's position. The loaders read fixed
 // paths, so the test works in a folder whose programs/ holds a bad text.
-// Included by each program's scene tests after defining SCENE_PROGRAMS, a
-// list of {file, loader, kind, target}.
+// The loaders are the linked program's (support/scene_program.h).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,27 +14,13 @@
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
 #include "framework/resources/gpu_program.h"
+#include "support/driver_error_position.h"
+#include "support/scene_program.h"
+
+using scene_test::ShippedLoader;
+using scene_test::shippedLoaders;
 
 namespace {
-
-struct ShippedLoader {
-    const char* file;
-    void (*load)();
-    const char* kind;
-    GLenum target;
-};
-
-GLint refusedAt(GLenum target, const std::string& text) {
-    GLuint scratch = 0;
-    glExtensions.glGenProgramsARB(1, &scratch);
-    glExtensions.glBindProgramARB(target, scratch);
-    glExtensions.glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB,
-                                    static_cast<GLsizei>(text.size()), text.c_str());
-    GLint position = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-    glExtensions.glDeleteProgramsARB(1, &scratch);
-    return position;
-}
 
 TEST(ShippedPrograms, ARefusedTextEndsWithTheLoadersOwnMessage) {
     // A fresh process per death test: a forked child would share the X
@@ -59,13 +44,12 @@ TEST(ShippedPrograms, ARefusedTextEndsWithTheLoadersOwnMessage) {
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(folder.c_str()), 0);
 
-    const ShippedLoader loaders[] = SCENE_PROGRAMS;
-    for (const ShippedLoader& loader : loaders) {
+    for (const ShippedLoader& loader : shippedLoaders) {
         SCOPED_TRACE(loader.file);
         const std::string header = loader.target == GL_VERTEX_PROGRAM_ARB ? "!!ARBvp1.0\n" : "!!ARBfp1.0\n";
         const std::string text = header + "# a refused line follows\nBOGUS;\nEND\n";
         std::ofstream(std::string("programs/") + loader.file, std::ios::binary) << text;
-        const GLint position = refusedAt(loader.target, text);
+        const GLint position = driverErrorPosition(loader.target, text);
         ASSERT_GT(position, 0);
         const std::string expected = std::string("\\[\\[error\\]\\] error in ") + loader.kind +
                                      " program at offset " + std::to_string(position) +

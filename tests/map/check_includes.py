@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Holds every quoted #include of the sources to the README's map.
+
+The table under "Where things live" names each folder and, in its "may
+include" column, the folders and files its sources may include (each in
+backticks; a cell of "anything" allows all, an empty cell nothing of the
+repository's own). A name is read from the repository's root, then from
+the row's parent folder, then from the row's folder: `gl/` in a
+framework/ row is framework/gl/, `sdl/` in the platform/ row is
+platform/sdl/. A source always may include its own folder. Angle-bracket
+includes (the system's, SDL2's, GTest's) are not checked.
+
+    check_includes.py [ROOT]
+
+Prints each include the map does not allow and exits 1 if there is one, or
+if a source lies in a folder the map does not name.
+"""
+import os
+import re
+import sys
+
+SOURCE_ENDINGS = (".cpp", ".h", ".inc", ".rc")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+NAME = re.compile(r"`([^`]+)`")
+
+
+def map_rows(readme):
+    """(folders, allowed names or None for anything) per row of the map."""
+    lines = readme.splitlines()
+    start = lines.index("## Where things live")
+    rows = []
+    header = None
+    for line in lines[start + 1:]:
+        if line.startswith("## "):
+            break
+        if not line.startswith("|"):
+            if header:
+                break
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if header is None:
+            header = cells
+            continue
+        if set(line) <= set("|- "):
+            continue
+        row = dict(zip(header, cells))
+        folders = NAME.findall(row["folder"])
+        allowed = None if row["may include"] == "anything" else NAME.findall(row["may include"])
+        rows.append((folders, allowed))
+    if header is None or "may include" not in header:
+        raise SystemExit("check_includes: no map with a 'may include' column in README.md")
+    return rows
+
+
+def resolve(root, folder, name):
+    """The repository path a map name stands for, or None."""
+    parent = os.path.dirname(folder.rstrip("/"))
+    for base in ("", parent, folder.rstrip("/")):
+        path = os.path.normpath(os.path.join(base, name)) if base else os.path.normpath(name)
+        if os.path.exists(os.path.join(root, path)):
+            return path + ("/" if name.endswith("/") else "")
+    return None
+
+
+def include_target(root, source, name):
+    """The repository path an include names: from the root, else beside the source."""
+    for path in (name, os.path.join(os.path.dirname(source), name)):
+        path = os.path.normpath(path)
+        if os.path.exists(os.path.join(root, path)):
+            return path
+    return None
+
+
+def tracked_sources(root):
+    for top, dirs, files in os.walk(root):
+        rel = os.path.relpath(top, root)
+        dirs[:] = [d for d in dirs if not d.startswith(".") and not (rel == "." and d == "build")]
+        for f in files:
+            if f.endswith(SOURCE_ENDINGS):
+                yield os.path.normpath(os.path.join(rel, f))
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(os.path.dirname(__file__), "..", ".."))
+    with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+        rows = map_rows(f.read())
+    rules = []  # (folder with a slash, allowed paths or None)
+    problems = []
+    for folders, allowed in rows:
+        for folder in folders:
+            folder = folder.rstrip("/") + "/"
+            paths = None
+            if allowed is not None:
+                paths = [folder]
+                for name in allowed:
+                    path = resolve(root, folder, name)
+                    if path is None:
+                        problems.append(f"README.md: the map's `{name}` ({folder}) names nothing")
+                    else:
+                        paths.append(path)
+            rules.append((folder, paths))
+    rules.sort(key=lambda r: -len(r[0]))
+
+    for source in sorted(tracked_sources(root)):
+        rule = next((r for r in rules if source.startswith(r[0])), None)
+        if rule is None:
+            problems.append(f"{source}: in no folder the map names")
+            continue
+        folder, paths = rule
+        if paths is None:
+            continue
+        with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                target = include_target(root, source, m.group(1))
+                if target is None:
+                    continue  # made by the build (velmora_version.h and the like)
+                if not any(target == p or (p.endswith("/") and target.startswith(p))
+                           for p in paths):
+                    problems.append(f"{source}:{number}: includes {target}, which the map does "
+                                    f"not allow for {folder}")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"check_includes: {len(problems)} against the map in README.md")
+        return 1
+    print("check_includes: every include as the map allows")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
