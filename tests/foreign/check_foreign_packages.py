@@ -182,15 +182,9 @@ def check_zip(package_dir, checks):
         folder = only(os.path.join(work, "velmora-*-windows-x86"))
         checks.check("the zip ships 32-bit Windows programs only", check_file_types, folder,
                      {program + ".exe": WINDOWS_X86_PROGRAM for program in PROGRAMS})
-        checks.check("the zip's licence is the project's, its readme says the messages are "
-                     "German", distribution_checks.check_zip_documents, folder)
-        checks.check("the notice covers the runtime the 32-bit .exe files carry; they load "
-                     "only Windows' DLLs", distribution_checks.check_runtime_notice, folder)
-        checks.check("both .exe files have a version resource with CMake's version",
-                     distribution_checks.check_version_resource, folder,
-                     launcher_checks.cmake_version(distribution_checks.SOURCE_DIR))
-        checks.check("both .exe files have velmora.ico as icon resource 101",
-                     distribution_checks.check_icon_resource, folder)
+        distribution_checks.check_zip_programs(
+            folder, checks, launcher_checks.cmake_version(distribution_checks.SOURCE_DIR),
+            "32-bit ")
         if not checks.check("32-bit Wine is installed", check_wine32):
             return
         checks.check("both programs run under 32-bit Wine, end with 27 on Escape and write "

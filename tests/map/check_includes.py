@@ -71,10 +71,17 @@ def include_target(root, source, name):
     return None
 
 
+def is_build_tree(path):
+    # A CMake build folder inside the tree (build/ by the presets, obj-<triplet>/
+    # by Debian's build) holds what CMake and the build generate, not sources.
+    return os.path.exists(os.path.join(path, "CMakeCache.txt"))
+
+
 def tracked_sources(root):
     for top, dirs, files in os.walk(root):
         rel = os.path.relpath(top, root)
-        dirs[:] = [d for d in dirs if not d.startswith(".") and not (rel == "." and d == "build")]
+        dirs[:] = [d for d in dirs if not d.startswith(".") and not (rel == "." and d == "build")
+                   and not is_build_tree(os.path.join(top, d))]
         for f in files:
             if f.endswith(SOURCE_ENDINGS):
                 yield os.path.normpath(os.path.join(rel, f))

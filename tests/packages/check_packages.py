@@ -421,15 +421,8 @@ def check_zip(package_dir, checks):
         folder = only(os.path.join(work, "velmora-*-windows-x64"))
         checks.check("the zip holds both programs, data/, programs/, a readme, the licence "
                      "and the notice", check_zip_contents, folder)
-        checks.check("the zip's licence is the project's, its readme says the messages are "
-                     "German", distribution_checks.check_zip_documents, folder)
-        checks.check("the notice covers the runtime the .exe files carry; they load only "
-                     "Windows' DLLs", distribution_checks.check_runtime_notice, folder)
-        checks.check("both .exe files have a version resource with CMake's version",
-                     distribution_checks.check_version_resource, folder,
-                     launcher_checks.cmake_version(distribution_checks.SOURCE_DIR))
-        checks.check("both .exe files have velmora.ico as icon resource 101",
-                     distribution_checks.check_icon_resource, folder)
+        distribution_checks.check_zip_programs(
+            folder, checks, launcher_checks.cmake_version(distribution_checks.SOURCE_DIR))
         if shutil.which("wine") is None:
             checks.check("wine is installed", expect, False, "wine is not installed")
             return

@@ -150,6 +150,20 @@ def check_reproducible(package_dir):
 
 # The Windows zip ------------------------------------------------------------
 
+def check_zip_programs(folder, checks, version, kind=""):
+    """What every Windows zip must pass, whatever machine its programs are
+    for: the licence and readme, the notice for the runtime the programs
+    carry, and their version and icon resources."""
+    checks.check("the zip's licence is the project's, its readme says the messages are "
+                 "German", check_zip_documents, folder)
+    checks.check("the notice covers the runtime the %s.exe files carry; they load only "
+                 "Windows' DLLs" % kind, check_runtime_notice, folder)
+    checks.check("both .exe files have a version resource with CMake's version",
+                 check_version_resource, folder, version)
+    checks.check("both .exe files have velmora.ico as icon resource 101",
+                 check_icon_resource, folder)
+
+
 def check_zip_documents(folder):
     licence = read(os.path.join(folder, "LICENSE.txt"), "rb")
     expect(licence.count(b"\r\n") == licence.count(b"\n") > 0, "LICENSE.txt has no CRLF lines")
