@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh --foreign
 . scripts/package-steps.sh
 
 out=$(realpath -m -- "${1:-build/packages-foreign}")

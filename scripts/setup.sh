@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian (as root, or
 # through sudo). Quiet when everything is there already.
+#
+#     setup.sh [--foreign]
+#
+# --foreign also adds the arm64 and i386 architectures and what the other
+# architectures' packages and tests need (scripts/test.sh and
+# scripts/package-foreign.sh ask for it; running a demo does not).
 set -euo pipefail
+foreign=false
+if [[ ${1:-} == --foreign ]]; then foreign=true; fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -17,9 +25,11 @@ packages=(
   glmark2-x11 linux-perf
   dpkg-dev debhelper file desktop-file-utils unzip mmdebstrap lintian autopkgtest icoutils man-db
   weston libdecor-0-plugin-1-cairo
-  # The other architectures (scripts/package-foreign.sh, scripts/test-foreign.sh):
-  # arm64 cross-built against multiarch libraries and run under qemu-user,
-  # 32-bit Windows built with mingw-w64's i686 compiler and run under wine32.
+)
+# The other architectures: arm64 cross-built against multiarch libraries and
+# run under qemu-user, 32-bit Windows built with mingw-w64's i686 compiler
+# and run under wine32.
+foreign_packages=(
   crossbuild-essential-arm64 qemu-user-static
   libsdl2-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64 libglx-mesa0:arm64
   libgtest-dev:arm64
@@ -29,13 +39,16 @@ packages=(
 
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then as_root=(sudo); fi
-# The arm64 and i386 packages come through multiarch.
-for arch in arm64 i386; do
-  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    echo "setup: adding the $arch architecture"
-    "${as_root[@]}" dpkg --add-architecture "$arch"
-  fi
-done
+if $foreign; then
+  packages+=("${foreign_packages[@]}")
+  # The arm64 and i386 packages come through multiarch.
+  for arch in arm64 i386; do
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "setup: adding the $arch architecture"
+      "${as_root[@]}" dpkg --add-architecture "$arch"
+    fi
+  done
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh --foreign
 
 jobs=$(nproc)
 echo "== build: Windows (mingw-w64)"
