@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
@@ -73,8 +74,19 @@ struct Writer {
 // Makes every O_TMPFILE open fail with error, as on a file system that has
 // no unnamed files. False where the filter cannot be set or does not bite.
 bool refuseUnnamedFiles(int error, const std::string& folder) {
+#if defined(__x86_64__)
+    const unsigned arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    const unsigned arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
     const unsigned tmpfileBit = unsigned(O_TMPFILE & ~O_DIRECTORY);
     sock_filter filter[] = {
+        // Calls of another architecture (as an emulator would make) pass.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
         // The flags' low word (the bit lies in it).
@@ -173,6 +185,15 @@ bool mayMount() {
     return geteuid() == 0;
 }
 
+// What the small file system's set-up answers where this machine (an
+// emulator, a container without the capability) cannot make it.
+bool cannotBeMade(const std::string& outcome) {
+    for (const char* reason : {"(no mount namespace)", "(mounts not private)", "(no tmpfs)", "(not append-only)"}) {
+        if (outcome == reason) return true;
+    }
+    return false;
+}
+
 const std::string oldReport = "an earlier report 20";  // 20 bytes
 
 std::string reportOf(size_t size) {
@@ -234,6 +255,7 @@ TEST(ReportFile, IsReplacedWholeOrNotAtAllOnAFullFileSystemAndUnderAFileSizeLimi
             return result + "|" + (text == content ? "new" : text == oldReport ? "old" : "cut to " + std::to_string(text.size())) +
                    "|" + entries;
         });
+        if (cannotBeMade(outcome)) GTEST_SKIP() << outcome;
         const std::string expected = c.result + "|" + (c.result == "written" ? "new" : "old") + "|" +
                                      (c.full ? "extension.txt filler " : "extension.txt ");
         EXPECT_EQ(outcome, expected);
@@ -332,6 +354,7 @@ TEST(ReportFile, InAnAppendOnlyFolderEachWriteLeavesTheReportAndNothingElse) {
             for (const std::string& name : folderEntries(folder)) outcome += name + " ";
             return outcome;
         });
+        if (cannotBeMade(outcome)) GTEST_SKIP() << outcome;
         EXPECT_EQ(outcome, "written: first|written: second|written: third, longer than the others|extension.txt ");
     }
 }
