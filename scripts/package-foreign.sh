@@ -26,8 +26,7 @@ cmake --build "$arm64"
 echo "== package-foreign: Windows x86 build"
 scripts/build.sh windows-x86
 
-rm -rf "$out"
-mkdir -p "$out"
+output_folder "$out"
 echo "== package-foreign: Debian packages for arm64"
 # As scripts/package.sh builds amd64's. The build-time tests stay out: they
 # are arm64 programs, which this machine runs only under an emulator

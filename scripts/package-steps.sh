@@ -15,6 +15,23 @@ package_time() {
   export TZ=UTC
 }
 
+# output_folder OUTPUT_DIR: makes OUTPUT_DIR if need be and takes out of it
+# the packages these scripts make, of any version and architecture, so that
+# each kind is there once afterwards. Nothing else in it is touched: the
+# folder may be one such as ~/Desktop.
+output_folder() {
+  local out=$1 name
+  mkdir -p -- "$out"
+  for name in "$out"/velmora_*.deb "$out"/velmora-data_*.deb "$out"/velmora-*-linux-*.tar.gz \
+    "$out"/velmora-*-windows-*.zip; do
+    # A folder of that name is not a package; a link is removed, not what
+    # it points to.
+    if [[ -L $name || -f $name ]]; then
+      rm -f -- "$name"
+    fi
+  done
+}
+
 # configure_release PRESET FOLDER [DEB_HOST_ARCH]: the preset without the
 # tests and benchmarks that a package leaves out, compiled and linked as
 # Debian builds its packages for that architecture (the machine's by default).

@@ -4,7 +4,8 @@
 # tarball of the installed tree from a release build with Debian's hardening
 # flags, and the Windows zip from the mingw-w64 build. All are named by the
 # version in CMakeLists.txt; one commit packs to the same bytes every time,
-# under any umask.
+# under any umask. Of what OUTPUT_DIR already holds only the packages these
+# scripts make are replaced.
 #
 #     package.sh [--foreign] [OUTPUT_DIR]
 #
@@ -34,8 +35,7 @@ cmake --build "$linux"
 echo "== package: Windows build"
 scripts/build.sh windows-x64
 
-rm -rf "$out"
-mkdir -p "$out"
+output_folder "$out"
 echo "== package: Debian packages"
 # Its build-time tests are left to the test command unless DEB_BUILD_OPTIONS
 # says otherwise.

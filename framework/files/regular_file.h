@@ -32,35 +32,20 @@ struct OpenedFile {
 // regular file.
 OpenedFile openRegularFile(const char* path, const char* mode);
 
-// A new file beside path that is to take its place once written. Where the
-// file system allows it is made without a name, so a process killed while
-// writing leaves nothing behind; elsewhere it is named
-// path.<process id>.<n>.new, and a later run removes such files of processes
-// that are no longer running. Where the folder allows no new file, the
-// regular file already at path, if it may be written, is emptied and
-// written in place instead (never a link, FIFO or device). Discarded unless
-// put in place.
-class ReplacementFile {
-public:
-    explicit ReplacementFile(const char* path);
-    ~ReplacementFile();
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-    // Null when no file could be made or opened.
-    std::FILE* get() const { return file_.get(); }
-    // Closes the file and puts it in place of whatever path names (a link is
-    // replaced, not followed). False, with the file discarded and path left
-    // as it was, when writing or closing failed, or when path is a report
-    // that may not be written.
-    bool putInPlace();
-
-private:
-    std::string path_;
-    FileHandle file_;
-    std::string tempPath_;  // empty while the file has no name
-    bool inPlace_ = false;  // file_ is path's own file
-};
+// Puts content in place of whatever path names (a link is replaced, not
+// followed), whole or not at all: it is written to a new file beside path
+// that then takes its place. Where the file system allows it that file has
+// no name until it is whole, so a process killed while writing leaves
+// nothing behind; elsewhere it is named path.<host>.<process id>.<n>.new,
+// and a later run on the same host removes such files of its processes
+// that have ended. Where the folder allows no new file, or no file there
+// may be removed again (append-only), the regular file already at path, if
+// it may be written, is rewritten in place, with room for all of content
+// reserved before its first byte is written (never a link, FIFO or device).
+// A file size limit ends no write here in a signal. False, with path left
+// as it was as far as the file system allows, when anything failed, or when
+// path is a report its owner made read-only.
+bool replaceFile(const char* path, const std::string& content);
 
 // The named form of the new file: empty, under a name no other file has
 // (created, never opened through a link). tempPath receives its name.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/files/regular_file.h"
 
@@ -24,20 +25,13 @@ bool containsText(const char* extensionString, const char* text) {
 }
 
 bool writeExtensionReport(const char* path, const char* const* strings, int count) {
-    // Written beside the report and put in its place: whatever is at the
-    // path (a FIFO, a link to a file elsewhere) is replaced, never opened.
-    ReplacementFile report(path);
-    if (!report.get()) {
-        return false;
-    }
-    bool written = true;
+    // Whole before it is written, so that an earlier report is kept or
+    // replaced at once.
+    std::string content;
     for (int i = 0; i < count; ++i) {
-        if (strings[i]) {
-            const std::size_t length = std::strlen(strings[i]);
-            written = written && std::fwrite(strings[i], 1, length, report.get()) == length;
-        }
+        if (strings[i]) content += strings[i];
     }
-    return written && report.putInPlace();
+    return replaceFile(path, content);
 }
 
 void detectExtensions(GLExtensions& record, const char* glExtensionString,

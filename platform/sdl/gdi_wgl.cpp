@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sdl/held_signal.h"
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/window_alpha.h"
 
@@ -147,7 +148,12 @@ HGLRC WINAPI wglCreateContext(HDC dc) {
     }
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-    SDL_GLContext created = SDL_GL_CreateContext(dc->window->sdlWindow);
+    SDL_GLContext created;
+    {
+        // As at the window: the driver may write its shader cache.
+        const HeldSignal fileSizeHeld(SIGXFSZ);
+        created = SDL_GL_CreateContext(dc->window->sdlWindow);
+    }
     // Creating a context does not make it current on Windows.
     SDL_GL_MakeCurrent(previousWindow, previousContext);
     if (!created) {

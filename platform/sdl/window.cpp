@@ -2,6 +2,7 @@
 // the GL visual can still be chosen by SetPixelFormat.
 #include <cstring>
 
+#include "platform/sdl/held_signal.h"
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/standard_error.h"
 #include "platform/sdl/text_encoding.h"
@@ -109,6 +110,9 @@ bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     } else if (window->style & WS_POPUP) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
+    // The GL driver opens its shader cache here, and would be ended by a
+    // file size limit at the first byte.
+    const HeldSignal fileSizeHeld(SIGXFSZ);
     window->sdlWindow = reuseKeptWindow(window, format, flags);
     if (!window->sdlWindow) {
         window->sdlWindow = SDL_CreateWindow(window->caption.c_str(), window->x, window->y,

@@ -188,6 +188,38 @@ class ReportFile(unittest.TestCase):
             shutil.rmtree(outside, True)
 
 
+class FileSizeLimit(unittest.TestCase):
+    """Under a file size limit the program runs as without one: the driver's
+    shader cache, made anew, and the report fail to be written and end
+    nothing; an earlier report stays whole."""
+
+    def test_a_file_size_limit_passes_the_report_over(self):
+        earlier = b"an earlier report 20"
+
+        def earlier_report(run):
+            with open(run.path("extension.txt"), "wb") as f:
+                f.write(earlier)
+
+        # (limit in bytes, an earlier report there)
+        for limit, prepare in [(0, None), (0, earlier_report), (1024, earlier_report)]:
+            cache = tempfile.mkdtemp(prefix="velmora-cache-")
+            try:
+                with self.subTest(limit=limit, earlier=prepare is not None), \
+                        Display(640, 480) as display, \
+                        Program(display, "phongdemo", prepare=prepare, file_size_limit=limit,
+                                extra_env={"XDG_CACHE_HOME": cache}) as run:
+                    run_to_escape(self, display, run)
+                    report = run.path("extension.txt")
+                    if prepare is None:
+                        self.assertFalse(os.path.lexists(report))
+                    else:
+                        with open(report, "rb") as f:
+                            self.assertEqual(f.read(), earlier)
+                    self.assertEqual(leftovers(run), [])
+            finally:
+                shutil.rmtree(cache, True)
+
+
 def folder_without(run, folder, name):
     """Makes the run's folder (data/ or programs/) links to the real files,
     name left out; returns the path name would have."""

@@ -134,20 +134,42 @@ class WindowsReportPath(ExtensionCheckRun):
         self.assertEqual(os.listdir(os.path.join(self.work, "extension.txt")), [])
         self.assertEqual(os.listdir(self.work), ["extension.txt"])
 
-    def test_only_what_ended_runs_left_is_removed(self):
-        removed = ["extension.txt.%s.0.new" % self.ENDED, "extension.txt.%s.42.new" % self.ENDED]
-        kept = ["extension.txt.%s.new" % self.ENDED, "extension.txt.0%s.1.new" % self.ENDED,
-                "other.txt.%s.0.new" % self.ENDED]
-        folder = "extension.txt.%s.2.new" % self.ENDED
+    def computer_name(self):
+        """This machine's name as Windows programs see it, as the new files
+        are named by it: lower case, letters, digits and '-'."""
+        with harness.Display() as display, harness.WineSession(display) as env:
+            result = subprocess.run(["wine", "cmd", "/c", "echo", "%COMPUTERNAME%"], cwd=self.work,
+                                    env=env, capture_output=True, timeout=120)
+        name = result.stdout.decode("latin-1").strip().lower()
+        self.assertRegex(name, "^[a-z0-9-]+$")
+        return name
+
+    def test_only_what_ended_runs_of_this_machine_left_is_removed(self):
+        name = self.computer_name()
+        here = "extension.txt.%s." % name
+        removed = [here + "%s.0.new" % self.ENDED, here + "%s.42.new" % self.ENDED]
+        # Another machine's (a shared folder), one just written, an
+        # untagged name as another machine could have made, names this code
+        # does not make.
+        kept = ["extension.txt.another-machine.%s.0.new" % self.ENDED,
+                "extension.txt.%s.0.new" % self.ENDED, here + "%s.new" % self.ENDED,
+                here + "0%s.1.new" % self.ENDED, "other.txt.%s.%s.0.new" % (name, self.ENDED)]
+        fresh = here + "%s.3.new" % self.ENDED
+        folder = here + "%s.2.new" % self.ENDED
+        an_hour_ago = time.time() - 3600
 
         def leftovers(report):
-            for name in removed + kept:
-                with open(os.path.join(self.work, name), "wb") as f:
+            for name in removed + kept + [fresh]:
+                path = os.path.join(self.work, name)
+                with open(path, "wb") as f:
                     f.write(b"x")
+                if name != fresh:
+                    os.utime(path, (an_hour_ago, an_hour_ago))
             os.mkdir(os.path.join(self.work, folder))
 
         self.run_in(leftovers)
-        self.assertEqual(sorted(os.listdir(self.work)), sorted(kept + [folder, "extension.txt"]))
+        self.assertEqual(sorted(os.listdir(self.work)),
+                         sorted(kept + [fresh, folder, "extension.txt"]))
         self.assertIn(b"WGL_", read_bytes(os.path.join(self.work, "extension.txt")))
 
 

@@ -1,6 +1,7 @@
 """One run of a program, natively or under Wine, in a working folder of its own."""
 
 import os
+import resource
 import shutil
 import subprocess
 import tempfile
@@ -36,12 +37,13 @@ class Program:
     runs beside it, and a file found there was written by this run."""
 
     def __init__(self, display, name, windows=False, extra_env=None, prepare=None,
-                 close_streams=(), output_to_closed_pipe=False):
+                 close_streams=(), output_to_closed_pipe=False, file_size_limit=None):
         """prepare, if given, is called with this run before the program
         starts, to change its working folder; close_streams are the standard
         stream numbers the program starts without. With
         output_to_closed_pipe, standard output and error go to a pipe whose
-        reader has gone (and stderr() holds nothing)."""
+        reader has gone (and stderr() holds nothing). file_size_limit, if
+        given, is the program's RLIMIT_FSIZE in bytes."""
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
         self.wine = None
@@ -65,6 +67,8 @@ class Program:
             def close_in_child():
                 for fd in close_streams:
                     os.close(fd)
+                if file_size_limit is not None:
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
             output, errors = subprocess.DEVNULL, self.stderr_file
             if output_to_closed_pipe:
@@ -74,7 +78,7 @@ class Program:
             try:
                 self.process = subprocess.Popen(
                     args, cwd=self.work_dir, env=env, stdout=output, stderr=errors,
-                    preexec_fn=close_in_child if close_streams else None)
+                    preexec_fn=close_in_child if close_streams or file_size_limit is not None else None)
             finally:
                 if output_to_closed_pipe:
                     os.close(output)

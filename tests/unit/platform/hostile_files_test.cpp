@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -361,12 +362,28 @@ pid_t endedProcess() {
     return child;
 }
 
-// Files that a killed run left beside the report are removed by the next
-// run, and nothing else is: not the files of a running process, not links
-// or folders of that name, not names this code does not make.
-TEST_F(HostileFiles, AReportRunRemovesOnlyTheFilesThatEndedRunsLeftBeside) {
+// This host's part of a new file's name: this boot's id without its
+// dashes, then the process-id space (the inode of its namespace).
+std::string thisHost() {
+    std::string boot = fileText("/proc/sys/kernel/random/boot_id");
+    boot.erase(std::remove_if(boot.begin(), boot.end(), [](char c) { return c == '-' || c == '\n'; }), boot.end());
+    struct stat space;
+    if (boot.empty() || stat("/proc/self/ns/pid", &space) != 0) return "";
+    return boot + "-" + std::to_string(space.st_ino);
+}
+
+// Files that a killed run on this host left beside the report are removed
+// by a later run once they are old and their process has ended, and
+// nothing else is: not another host's or another process-id space's (a
+// home folder shared over NFS, containers), not a file just written, not
+// the files of a running process, not links or folders of that name, not
+// names this code does not make.
+TEST_F(HostileFiles, AReportRunRemovesOnlyTheFilesThatEndedRunsOfThisHostLeftBeside) {
+    const std::string host = thisHost();
+    ASSERT_FALSE(host.empty());
     const std::string ended = std::to_string(endedProcess());
     const std::string running = std::to_string(getppid());
+    const std::string here = "extension.txt." + host + ".";
     ScratchFolder outside;
     ASSERT_FALSE(outside.path().empty());
     const std::string kept = outside.file("kept.txt");
@@ -374,21 +391,27 @@ TEST_F(HostileFiles, AReportRunRemovesOnlyTheFilesThatEndedRunsLeftBeside) {
     struct Entry {
         std::string name;
         char kind;  // 'f' file, 'l' link to kept.txt, 'd' folder
+        bool old;   // last written an hour ago, else just now
         bool removed;
     };
     const Entry entries[] = {
-        {"extension.txt." + ended + ".0.new", 'f', true},
-        {"extension.txt." + ended + ".99.new", 'f', true},
-        {"extension.txt." + running + ".0.new", 'f', false},
-        {"extension.txt." + ended + ".1.new", 'l', false},
-        {"extension.txt." + ended + ".2.new", 'd', false},
-        {"extension.txt.0" + ended + ".3.new", 'f', false},
-        {"extension.txt." + ended + ".100.new", 'f', false},
-        {"extension.txt." + ended + ".new", 'f', false},
-        {"extension.txt." + ended + ".4.new.old", 'f', false},
-        {"extension.txt.-" + ended + ".5.new", 'f', false},
-        {"extension.txt.0.6.new", 'f', false},
-        {"other.txt." + ended + ".0.new", 'f', false},
+        {here + ended + ".0.new", 'f', true, true},
+        {here + ended + ".99.new", 'f', true, true},
+        {here + ended + ".7.new", 'f', false, false},
+        {here + running + ".0.new", 'f', true, false},
+        {"extension.txt." + ended + ".0.new", 'f', true, false},
+        {"extension.txt.0123456789abcdef0123456789abcdef-" + std::to_string(4026531836u) + "." + ended + ".0.new",
+         'f', true, false},
+        {here.substr(0, here.size() - 1) + "1." + ended + ".0.new", 'f', true, false},
+        {here + ended + ".1.new", 'l', true, false},
+        {here + ended + ".2.new", 'd', true, false},
+        {here + "0" + ended + ".3.new", 'f', true, false},
+        {here + ended + ".100.new", 'f', true, false},
+        {here + ended + ".new", 'f', true, false},
+        {here + ended + ".4.new.old", 'f', true, false},
+        {here + "-" + ended + ".5.new", 'f', true, false},
+        {here + "0.6.new", 'f', true, false},
+        {"other.txt." + host + "." + ended + ".0.new", 'f', true, false},
     };
     std::vector<std::string> expected = {"extension.txt"};
     for (const Entry& e : entries) {
@@ -397,6 +420,11 @@ TEST_F(HostileFiles, AReportRunRemovesOnlyTheFilesThatEndedRunsLeftBeside) {
                     : e.kind == 'l' ? symlink(kept.c_str(), file.c_str()) == 0
                                     : mkdir(file.c_str(), 0755) == 0)
             << e.name;
+        if (e.old) {
+            const timespec anHourAgo = {time(nullptr) - 3600, 0};
+            const timespec times[2] = {anHourAgo, anHourAgo};
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << e.name;
+        }
         if (!e.removed) expected.push_back(e.name);
     }
     const char* const strings[] = {"Vendor"};
@@ -408,8 +436,8 @@ TEST_F(HostileFiles, AReportRunRemovesOnlyTheFilesThatEndedRunsLeftBeside) {
     EXPECT_EQ(fileText(kept), "kept");
 }
 
-// Where no unnamed file can be made the new file is named after this
-// process: a name already taken, by a link above all, is passed over, never
+// Where no unnamed file can be made the new file is named after this host
+// and process: a name already taken, by a link above all, is passed over, never
 // opened.
 TEST_F(HostileFiles, TheNamedNewFileNeverOpensANameThatIsTaken) {
     const std::string report = path("extension.txt");
@@ -417,7 +445,7 @@ TEST_F(HostileFiles, TheNamedNewFileNeverOpensANameThatIsTaken) {
     ASSERT_FALSE(outside.path().empty());
     const std::string kept = outside.file("kept.txt");
     ASSERT_TRUE(hostile::writeBytes(kept, {'k', 'e', 'p', 't'}));
-    const std::string prefix = report + "." + std::to_string(getpid()) + ".";
+    const std::string prefix = report + "." + thisHost() + "." + std::to_string(getpid()) + ".";
     ASSERT_EQ(symlink(kept.c_str(), (prefix + "0.new").c_str()), 0);
     ASSERT_TRUE(hostile::writeBytes(prefix + "1.new", {'o', 't', 'h', 'e', 'r'}));
 
