@@ -4,6 +4,7 @@
 // PeekMessageA, as Windows dispatches its sent messages there.
 #include <deque>
 
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/x11_window_loss.h"
@@ -145,6 +146,7 @@ void pumpEvents() {
             break;
         }
     }
+    endIfWaylandConnectionLost();
 }
 
 }  // namespace
