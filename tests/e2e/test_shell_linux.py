@@ -71,6 +71,65 @@ class WindowedRun(unittest.TestCase):
         finally:
             os.rmdir(runtime_dir)
 
+    def test_each_display_failure_names_the_value_and_the_reason(self):
+        # The one line says which variable held what, and what the library
+        # that tried found there.
+        work = tempfile.mkdtemp(prefix="velmora-display-failure-")
+        try:
+            cookie = os.path.join(work, "server-cookie")
+            subprocess.run(["xauth", "-f", cookie, "add", ":0", ".",
+                            "0123456789abcdef0123456789abcdef"], check=True,
+                           capture_output=True)
+            runtime = os.path.join(work, "runtime")
+            os.mkdir(runtime, 0o700)
+            number = 4000 + os.getpid() % 1000
+            while os.path.exists("/tmp/.X11-unix/X%d" % number):
+                number += 1
+            with Display(640, 480) as display, \
+                    Display(640, 480, server_args=("-auth", cookie)) as refusing:
+                prefix = "(no window can be opened: no display to show windows on: "
+                # (what is set, the file-descriptor limit, the line's rest)
+                cases = (
+                    ({"DISPLAY": ":%d" % number}, None,
+                     "DISPLAY=:%d: no X server is listening there (Connection refused))"
+                     % number),
+                    ({"DISPLAY": "garbage"}, None,
+                     "DISPLAY=garbage: not a display name (host:display.screen, such as :0))"),
+                    ({"DISPLAY": display.name + ".5"}, None,
+                     "DISPLAY=%s.5: the X server there has no screen 5)" % display.name),
+                    ({"DISPLAY": refusing.name, "XAUTHORITY": os.path.join(work, "none")},
+                     None, "DISPLAY=%s: the X server refused the connection: Authorization "
+                     "required, but no authorization protocol specified)" % refusing.name),
+                    ({"WAYLAND_DISPLAY": "velmora-dead", "XDG_RUNTIME_DIR": runtime}, None,
+                     "WAYLAND_DISPLAY=velmora-dead: no compositor is listening there (No such "
+                     "file or directory))"),
+                    ({"WAYLAND_SOCKET": "0", "XDG_RUNTIME_DIR": runtime}, None,
+                     "WAYLAND_SOCKET=0: file 0 is not a socket)"),
+                    ({"DISPLAY": display.name}, 4,
+                     "DISPLAY=%s: cannot connect to it (Too many open files))" % display.name))
+                for given, files, said in cases:
+                    with self.subTest(given=given, files=files):
+                        env = dict(os.environ)
+                        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                     "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR", "XAUTHORITY"):
+                            env.pop(name, None)
+                        env.update(given)
+                        env["VELMORA_MESSAGE_BOXES"] = "stderr"
+
+                        def limit(files=files):
+                            if files:
+                                resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+
+                        result = subprocess.run(
+                            [os.path.join(harness.linux_run_dir(), "phongdemo")],
+                            cwd=harness.linux_run_dir(), env=env, stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=60, preexec_fn=limit)
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        lines = result.stderr.decode("utf-8", "replace").splitlines()
+                        self.assertIn(prefix + said, lines)
+        finally:
+            shutil.rmtree(work, True)
+
     def test_window_is_opaque_on_screens_that_give_an_alpha_visual(self):
         # A compositing manager blends a 32-deep window by its alpha, and
         # dot3demo's combiner leaves its dot product there: the window must
