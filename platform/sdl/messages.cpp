@@ -63,11 +63,15 @@ void setMinimised(HWND window, bool minimised) {
 
 void translateWindowEvent(HWND window, const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        int width = event.data1;
+        int height = event.data2;
+        keepSizeWithinBounds(window, &width, &height);
         if (!window->minimised) {
-            sendToWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(event.data1, event.data2));
+            sendToWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
         }
         break;
+    }
     case SDL_WINDOWEVENT_MINIMIZED:
         setMinimised(window, true);
         break;

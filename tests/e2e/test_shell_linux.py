@@ -164,6 +164,32 @@ class WindowedRun(unittest.TestCase):
                 self.assertNotIn("(X error", run.stderr())
                 self.assertNotIn("Assertion", run.stderr())
 
+    def test_window_sized_far_past_the_screen_by_another_client(self):
+        # X lets any client size any window up to 32767 x 32767; the driver
+        # would render every pixel of it (gigabytes, minutes a frame, or a
+        # crash). The window is put back within the screen, goes on drawing,
+        # and Escape still ends it.
+        for width, height in ((16000, 16000), (32767, 32767), (30000, 500)):
+            with self.subTest(size=(width, height)), Display(1024, 768) as display, \
+                    Program(display, "phongdemo") as run:
+                window = display.wait_for_window(WINDOW_NAME, program=run)
+                display.wait_for_drawing(window, program=run)
+                display.run("xdotool", "windowsize", str(window), str(width), str(height))
+                deadline = time.time() + 20
+                while True:
+                    self.assertFalse(run.exited(), "ended with %s; stderr:\n%s"
+                                     % (run.returncode(), run.stderr()))
+                    geometry = display.geometry(window)
+                    if geometry["width"] <= 1024 and geometry["height"] <= 768:
+                        break
+                    self.assertLess(time.time(), deadline, "still %(width)dx%(height)d" % geometry)
+                    time.sleep(0.1)
+                self.assertGreaterEqual((geometry["width"], geometry["height"]),
+                                        (min(width, 640), min(height, 480)))
+                display.wait_for_drawing(window, program=run)
+                display.press("Escape", window, program=run)
+                self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+
     def test_without_a_usable_gl_driver_the_rendering_context_box_ends_it_with_one(self):
         no_drivers = tempfile.mkdtemp(prefix="velmora-no-dri-")
         try:
