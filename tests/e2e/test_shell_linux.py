@@ -566,6 +566,19 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
                                  % (re.escape(display.name), re.escape(display.name)))
                 self.assertEqual(screen_mode(display.name), self.DESKTOP)
 
+    def test_full_screen_window_destroyed_by_another_client(self):
+        # SDL's requests while it leaves full screen on the gone window fail;
+        # that is the same loss, told by nothing but the program's end.
+        for program in harness.PROGRAMS:
+            with self.subTest(program=program), Display(1024, 768) as display, \
+                    ExtraMode(display.name), Program(display, program) as run:
+                window = self.full_screen(display, run)
+                display.wait_for_drawing(window, program=run)
+                display.run("xdotool", "windowclose", str(window))
+                self.assertEqual(run.wait(), 0, run.stderr())
+                self.assertEqual(run.stderr(), "")
+                self.assertEqual(screen_mode(display.name), self.DESKTOP)
+
     def test_keys_and_a_signal_after_leaving_full_screen(self):
         # Escape in full screen; F8 back to the window, then a signal.
         for leave in ("Escape", "F8"):
