@@ -3,6 +3,7 @@ desktop's menu: their options, their refusal of anything else, the run
 without a display, and their errors shown in a dialog when nobody reads
 standard error. Run on an unpacked tarball's tree."""
 
+import grp
 import itertools
 import os
 import pty
@@ -343,24 +344,33 @@ def check_state_folder_owner_and_mode(tree, work):
 
 
 class OwnUser:
-    """A user made for the check whose uid differs from its gid, and whose
-    primary group, nogroup, it shares with nobody: a folder's group is then
-    no stand-in for its owner."""
+    """A user made for the check. By default its uid differs from its gid,
+    and its primary group, nogroup, it shares with nobody: a folder's group
+    is then no stand-in for its owner. With a group of its own, it has the
+    group of the same name that user-private-group systems give."""
 
-    NAME = "velmora-check"
+    def __init__(self, name="velmora-check", group_of_its_own=False):
+        self.name = name
+        self.group_of_its_own = group_of_its_own
 
     def __enter__(self):
-        subprocess.run(["userdel", self.NAME], stdout=subprocess.DEVNULL,
+        subprocess.run(["userdel", self.name], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        subprocess.run(["useradd", "--no-create-home", "--no-user-group", "--gid", "nogroup",
-                        "--shell", "/usr/sbin/nologin", self.NAME], check=True)
-        uid, gid = user_ids(self.NAME)
-        expect(uid != gid and gid == user_ids(NOBODY)[1],
-               "%s has uid %d, gid %d" % (self.NAME, uid, gid))
-        return self.NAME
+        group = (["--user-group"] if self.group_of_its_own
+                 else ["--no-user-group", "--gid", "nogroup"])
+        subprocess.run(["useradd", "--no-create-home", "--shell", "/usr/sbin/nologin"] + group
+                       + [self.name], check=True)
+        if not self.group_of_its_own:
+            uid, gid = user_ids(self.name)
+            expect(uid != gid and gid == user_ids(NOBODY)[1],
+                   "%s has uid %d, gid %d" % (self.name, uid, gid))
+        return self.name
 
     def __exit__(self, *exc):
-        subprocess.run(["userdel", self.NAME], check=True)
+        subprocess.run(["userdel", self.name], check=True)
+        if self.group_of_its_own:
+            subprocess.run(["groupdel", self.name], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
         return False
 
 
@@ -411,6 +421,22 @@ def check_state_folder_owner_by_uid_and_the_folders_above(tree, work):
                 one_launcher_line(code, err, said, os.path.join(state, "velmora"))
                 expect(os.listdir(folder) == [], "a refused folder was used: %r"
                        % os.listdir(folder))
+        # Under umask 002 a user's folders are written by the group of the
+        # user's own name: nobody else.
+        with OwnUser("velmora-private", group_of_its_own=True) as user:
+            for group, said in ((user, None), ("nogroup", "which other users may write")):
+                state = users.folder(user, 0o775)
+                os.chown(state, user_ids(user)[0], grp.getgrnam(group).gr_gid)
+                folder = os.path.join(state, "velmora")
+                os.mkdir(folder, 0o700)
+                os.chown(folder, *user_ids(user))
+                code, err = users.run(user=user, state=state)
+                if said is None:
+                    expect(os.path.islink(os.path.join(folder, "data")),
+                           "%s's folder in a folder of its group's was refused: exit %d, %r"
+                           % (user, code, err))
+                else:
+                    one_launcher_line(code, err, said, folder)
     finally:
         users.close()
 
