@@ -21,6 +21,7 @@ else()
     platform/sdl/clock.cpp
     platform/sdl/dialogs.cpp
     platform/sdl/display.cpp
+    platform/sdl/display_connection.cpp
     platform/sdl/gdi_wgl.cpp
     platform/sdl/messages.cpp
     platform/sdl/window.cpp

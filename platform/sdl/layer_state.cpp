@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/standard_error.h"
 #include "platform/sdl/x11_mode_restore.h"
@@ -45,22 +46,48 @@ bool waylandUnreachable() {
            !(runtimeDir && runtimeDir[0]);
 }
 
+bool isWayland(const char* driver) {
+    return strcasecmp(driver, "wayland") == 0;
+}
+
 // Unless the user names drivers, tries SDL's own order without the ones
-// that cannot show a window here; false when that leaves none.
-bool chooseVideoDrivers() {
-    if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
-        return true;
-    }
+// that cannot show a window here; false when that leaves none. Of the named
+// ones only a Wayland that SDL would crash on is left out.
+bool chooseVideoDrivers(bool* waylandLeftOut) {
     std::string drivers;
+    bool changed = false;
+    auto add = [&drivers](const std::string& driver) {
+        drivers += drivers.empty() ? "" : ",";
+        drivers += driver;
+    };
+    if (const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        std::string list = named;
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = list.find(',', start);
+            if (end == std::string::npos) {
+                end = list.size();
+            }
+            std::string driver = list.substr(start, end - start);
+            if (isWayland(driver.c_str()) && !waylandUnreachable() && !waylandServes()) {
+                changed = *waylandLeftOut = true;
+            } else {
+                add(driver);
+            }
+            start = end + 1;
+        }
+        if (changed) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
+        return !drivers.empty();
+    }
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* driver = SDL_GetVideoDriver(i);
         if (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0 ||
             strcasecmp(driver, "evdev") == 0 ||
-            (strcasecmp(driver, "wayland") == 0 && waylandUnreachable())) {
+            (isWayland(driver) && (waylandUnreachable() || !waylandServes()))) {
             continue;
         }
-        drivers += drivers.empty() ? "" : ",";
-        drivers += driver;
+        add(driver);
     }
     if (drivers.empty()) {
         return false;
@@ -72,7 +99,7 @@ bool chooseVideoDrivers() {
 void shutDownVideo() {
     // Leaving a changed display mode behind would outlive the process. SDL
     // would wait for ever for replies on a lost connection.
-    if (!xConnectionLost()) {
+    if (!xConnectionLost() && !waylandConnectionLost()) {
         SDL_Quit();
     }
 }
@@ -89,16 +116,22 @@ bool ensureVideo() {
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         bool ownChoice = !SDL_GetHint(SDL_HINT_VIDEODRIVER);
-        videoReady = chooseVideoDrivers() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        bool waylandLeftOut = false;
+        videoReady = chooseVideoDrivers(&waylandLeftOut) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (videoReady && !showsWindows()) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             videoReady = false;
         }
-        if (!videoReady && ownChoice) {
-            SDL_SetError(std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")
-                             ? "no display to show windows on"
-                             : "no display to show windows on (DISPLAY and WAYLAND_DISPLAY "
-                               "are not set)");
+        if (!videoReady && (ownChoice || waylandLeftOut)) {
+            const std::string cause = displayFailureCause(SDL_GetError());
+            if (!cause.empty()) {
+                SDL_SetError("no display to show windows on: %s", cause.c_str());
+            } else if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
+                SDL_SetError("no display to show windows on");
+            } else {
+                SDL_SetError("no display to show windows on (DISPLAY and WAYLAND_DISPLAY are "
+                             "not set)");
+            }
         }
         if (videoReady) {
             watchX11();

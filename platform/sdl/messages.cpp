@@ -4,6 +4,7 @@
 // PeekMessageA, as Windows dispatches its sent messages there.
 #include <deque>
 
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/x11_window_loss.h"
@@ -62,11 +63,15 @@ void setMinimised(HWND window, bool minimised) {
 
 void translateWindowEvent(HWND window, const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        int width = event.data1;
+        int height = event.data2;
+        keepSizeWithinBounds(window, &width, &height);
         if (!window->minimised) {
-            sendToWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(event.data1, event.data2));
+            sendToWindow(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
         }
         break;
+    }
     case SDL_WINDOWEVENT_MINIMIZED:
         setMinimised(window, true);
         break;
@@ -145,6 +150,7 @@ void pumpEvents() {
             break;
         }
     }
+    endIfWaylandConnectionLost();
 }
 
 }  // namespace

@@ -105,6 +105,12 @@ WNDPROC classWindowProc(const std::string& className, HICON* icon);
 // (Re)creates the SDL window of a window record with the GL attributes of
 // the given pixel format, hidden unless the record is visible.
 bool buildSdlWindow(HWND window, const PixelFormatAttributes& format);
+// Another client may size the window far past the screen (X takes up to
+// 32767 x 32767), and the driver would render every pixel of it: a size
+// past the desktop and the driver's largest viewport is put back within
+// them, never below the size the window was made with. True when the size
+// was changed.
+bool keepSizeWithinBounds(HWND window, int* width, int* height);
 
 // display.cpp
 

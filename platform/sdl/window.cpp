@@ -1,6 +1,9 @@
 // Windows of the subset: one SDL window per HWND, created hidden so that
 // the GL visual can still be chosen by SetPixelFormat.
+#include <algorithm>
 #include <cstring>
+
+#include <GL/gl.h>
 
 #include "platform/sdl/held_signal.h"
 #include "platform/sdl/sdl_layer.h"
@@ -27,6 +30,7 @@ void setGlAttributes(const PixelFormatAttributes& format) {
 void clientSize(HWND window, int* width, int* height) {
     if (window->sdlWindow) {
         SDL_GetWindowSize(window->sdlWindow, width, height);
+        keepSizeWithinBounds(window, width, height);
     } else {
         *width = window->width;
         *height = window->height;
@@ -91,6 +95,40 @@ SDL_Window* reuseKeptWindow(HWND window, const PixelFormatAttributes& format, Ui
 }
 
 }  // namespace
+
+bool keepSizeWithinBounds(HWND window, int* width, int* height) {
+    int maxWidth = 0;
+    int maxHeight = 0;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) {
+            maxWidth = std::max(maxWidth, bounds.x + bounds.w);
+            maxHeight = std::max(maxHeight, bounds.y + bounds.h);
+        }
+    }
+    if (SDL_GL_GetCurrentContext()) {
+        GLint largest[2] = {0, 0};
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+        if (largest[0] > 0 && largest[1] > 0) {
+            maxWidth = maxWidth > 0 ? std::min(maxWidth, int(largest[0])) : int(largest[0]);
+            maxHeight = maxHeight > 0 ? std::min(maxHeight, int(largest[1])) : int(largest[1]);
+        }
+    }
+    if (maxWidth <= 0 || maxHeight <= 0) {
+        return false;
+    }
+    maxWidth = std::max(maxWidth, window->width);
+    maxHeight = std::max(maxHeight, window->height);
+    if (*width <= maxWidth && *height <= maxHeight) {
+        return false;
+    }
+    *width = std::min(*width, maxWidth);
+    *height = std::min(*height, maxHeight);
+    if (window->sdlWindow) {
+        SDL_SetWindowSize(window->sdlWindow, *width, *height);
+    }
+    return true;
+}
 
 bool buildSdlWindow(HWND window, const PixelFormatAttributes& format) {
     if (window->sdlWindow) {

@@ -22,10 +22,14 @@ constexpr unsigned char badDrawable = 9;
 struct Xlib {
     XErrorHandler (*setErrorHandler)(XErrorHandler);
     int (*sync)(Display*, Bool);
+    // Xlib's own words for an error and a request, as its default handler
+    // prints them; may be missing.
+    int (*errorText)(Display*, int, char*, int);
+    int (*databaseText)(Display*, const char*, const char*, const char*, char*, int);
 };
 
 const Xlib* xlib() {
-    static Xlib functions = {nullptr, nullptr};
+    static Xlib functions = {nullptr, nullptr, nullptr, nullptr};
     static bool tried = false;
     if (!tried) {
         tried = true;
@@ -33,9 +37,42 @@ const Xlib* xlib() {
             functions.setErrorHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(
                 SDL_LoadFunction(library, "XSetErrorHandler"));
             functions.sync = reinterpret_cast<int (*)(Display*, Bool)>(SDL_LoadFunction(library, "XSync"));
+            functions.errorText = reinterpret_cast<int (*)(Display*, int, char*, int)>(
+                SDL_LoadFunction(library, "XGetErrorText"));
+            functions.databaseText =
+                reinterpret_cast<int (*)(Display*, const char*, const char*, const char*, char*, int)>(
+                    SDL_LoadFunction(library, "XGetErrorDatabaseText"));
         }
     }
     return functions.setErrorHandler && functions.sync ? &functions : nullptr;
+}
+
+// X's first request code of the extensions: below it the core protocol's,
+// which Xlib names.
+constexpr int firstExtensionRequest = 128;
+
+void tellXError(Display* display, const XErrorEvent& error) {
+    char what[128] = "";
+    char request[128] = "";
+    const Xlib* x = xlib();
+    if (x && x->errorText) {
+        x->errorText(display, error.error_code, what, sizeof what);
+    }
+    if (x && x->databaseText && error.request_code < firstExtensionRequest) {
+        char number[16];
+        SDL_snprintf(number, sizeof number, "%d", int(error.request_code));
+        x->databaseText(display, "XRequest", number, "", request, sizeof request);
+    }
+    if (!what[0]) {
+        SDL_snprintf(what, sizeof what, "error %d", int(error.error_code));
+    }
+    if (!request[0]) {
+        SDL_snprintf(request, sizeof request, "request %d.%d", int(error.request_code),
+                     int(error.minor_code));
+    }
+    tellStandardError("(the X server refused a request of the program's: %s, in %s, "
+                      "on resource 0x%lx; the program goes on)\n",
+                      what, request, error.resourceid);
 }
 
 bool listed(const std::vector<unsigned long>& list, unsigned long xWindow) {
@@ -60,7 +97,7 @@ bool isGone(unsigned long xWindow) {
     return listed(goneWindows, xWindow);
 }
 
-int reportXError(Display*, XErrorEvent* error) {
+int reportXError(Display* display, XErrorEvent* error) {
     // Requests made between another client's destroying one of our windows
     // and the layer's reading of its DestroyNotify fail on it: the event is
     // ahead of their errors in the stream, but not yet handled. Such an
@@ -69,10 +106,12 @@ int reportXError(Display*, XErrorEvent* error) {
     if (noSuchWindow && listed(ownWindows, error->resourceid)) {
         noteXWindowGone(error->resourceid);
     }
-    if (!isGone(error->resourceid)) {
-        tellStandardError("(X error %d, request %d.%d, resource 0x%lx)\n",
-                          int(error->error_code), int(error->request_code),
-                          int(error->minor_code), error->resourceid);
+    // SDL's own requests on what it made from a gone window (leaving full
+    // screen, reading its place) fail on ids it kept: the same loss, not
+    // news for the user.
+    const bool whileLettingGo = noSuchWindow && !goneWindows.empty();
+    if (!isGone(error->resourceid) && !whileLettingGo) {
+        tellXError(display, *error);
     }
     return 0;
 }

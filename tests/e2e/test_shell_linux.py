@@ -71,6 +71,65 @@ class WindowedRun(unittest.TestCase):
         finally:
             os.rmdir(runtime_dir)
 
+    def test_each_display_failure_names_the_value_and_the_reason(self):
+        # The one line says which variable held what, and what the library
+        # that tried found there.
+        work = tempfile.mkdtemp(prefix="velmora-display-failure-")
+        try:
+            cookie = os.path.join(work, "server-cookie")
+            subprocess.run(["xauth", "-f", cookie, "add", ":0", ".",
+                            "0123456789abcdef0123456789abcdef"], check=True,
+                           capture_output=True)
+            runtime = os.path.join(work, "runtime")
+            os.mkdir(runtime, 0o700)
+            number = 4000 + os.getpid() % 1000
+            while os.path.exists("/tmp/.X11-unix/X%d" % number):
+                number += 1
+            with Display(640, 480) as display, \
+                    Display(640, 480, server_args=("-auth", cookie)) as refusing:
+                prefix = "(no window can be opened: no display to show windows on: "
+                # (what is set, the file-descriptor limit, the line's rest)
+                cases = (
+                    ({"DISPLAY": ":%d" % number}, None,
+                     "DISPLAY=:%d: no X server is listening there (Connection refused))"
+                     % number),
+                    ({"DISPLAY": "garbage"}, None,
+                     "DISPLAY=garbage: not a display name (host:display.screen, such as :0))"),
+                    ({"DISPLAY": display.name + ".5"}, None,
+                     "DISPLAY=%s.5: the X server there has no screen 5)" % display.name),
+                    ({"DISPLAY": refusing.name, "XAUTHORITY": os.path.join(work, "none")},
+                     None, "DISPLAY=%s: the X server refused the connection: Authorization "
+                     "required, but no authorization protocol specified)" % refusing.name),
+                    ({"WAYLAND_DISPLAY": "velmora-dead", "XDG_RUNTIME_DIR": runtime}, None,
+                     "WAYLAND_DISPLAY=velmora-dead: no compositor is listening there (No such "
+                     "file or directory))"),
+                    ({"WAYLAND_SOCKET": "0", "XDG_RUNTIME_DIR": runtime}, None,
+                     "WAYLAND_SOCKET=0: file 0 is not a socket)"),
+                    ({"DISPLAY": display.name}, 4,
+                     "DISPLAY=%s: cannot connect to it (Too many open files))" % display.name))
+                for given, files, said in cases:
+                    with self.subTest(given=given, files=files):
+                        env = dict(os.environ)
+                        for name in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                     "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR", "XAUTHORITY"):
+                            env.pop(name, None)
+                        env.update(given)
+                        env["VELMORA_MESSAGE_BOXES"] = "stderr"
+
+                        def limit(files=files):
+                            if files:
+                                resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+
+                        result = subprocess.run(
+                            [os.path.join(harness.linux_run_dir(), "phongdemo")],
+                            cwd=harness.linux_run_dir(), env=env, stdin=subprocess.DEVNULL,
+                            capture_output=True, timeout=60, preexec_fn=limit)
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        lines = result.stderr.decode("utf-8", "replace").splitlines()
+                        self.assertIn(prefix + said, lines)
+        finally:
+            shutil.rmtree(work, True)
+
     def test_window_is_opaque_on_screens_that_give_an_alpha_visual(self):
         # A compositing manager blends a 32-deep window by its alpha, and
         # dot3demo's combiner leaves its dot product there: the window must
@@ -104,6 +163,32 @@ class WindowedRun(unittest.TestCase):
                 # The requests that fail on the gone window are expected.
                 self.assertNotIn("(X error", run.stderr())
                 self.assertNotIn("Assertion", run.stderr())
+
+    def test_window_sized_far_past_the_screen_by_another_client(self):
+        # X lets any client size any window up to 32767 x 32767; the driver
+        # would render every pixel of it (gigabytes, minutes a frame, or a
+        # crash). The window is put back within the screen, goes on drawing,
+        # and Escape still ends it.
+        for width, height in ((16000, 16000), (32767, 32767), (30000, 500)):
+            with self.subTest(size=(width, height)), Display(1024, 768) as display, \
+                    Program(display, "phongdemo") as run:
+                window = display.wait_for_window(WINDOW_NAME, program=run)
+                display.wait_for_drawing(window, program=run)
+                display.run("xdotool", "windowsize", str(window), str(width), str(height))
+                deadline = time.time() + 20
+                while True:
+                    self.assertFalse(run.exited(), "ended with %s; stderr:\n%s"
+                                     % (run.returncode(), run.stderr()))
+                    geometry = display.geometry(window)
+                    if geometry["width"] <= 1024 and geometry["height"] <= 768:
+                        break
+                    self.assertLess(time.time(), deadline, "still %(width)dx%(height)d" % geometry)
+                    time.sleep(0.1)
+                self.assertGreaterEqual((geometry["width"], geometry["height"]),
+                                        (min(width, 640), min(height, 480)))
+                display.wait_for_drawing(window, program=run)
+                display.press("Escape", window, program=run)
+                self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
     def test_without_a_usable_gl_driver_the_rendering_context_box_ends_it_with_one(self):
         no_drivers = tempfile.mkdtemp(prefix="velmora-no-dri-")
@@ -511,6 +596,19 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
                 self.assertRegex(run.stderr(), r'X connection to %s broken|XIO: +fatal IO error '
                                  r'\d+ \([^)]*\) on X server "%s"'
                                  % (re.escape(display.name), re.escape(display.name)))
+                self.assertEqual(screen_mode(display.name), self.DESKTOP)
+
+    def test_full_screen_window_destroyed_by_another_client(self):
+        # SDL's requests while it leaves full screen on the gone window fail;
+        # that is the same loss, told by nothing but the program's end.
+        for program in harness.PROGRAMS:
+            with self.subTest(program=program), Display(1024, 768) as display, \
+                    ExtraMode(display.name), Program(display, program) as run:
+                window = self.full_screen(display, run)
+                display.wait_for_drawing(window, program=run)
+                display.run("xdotool", "windowclose", str(window))
+                self.assertEqual(run.wait(), 0, run.stderr())
+                self.assertEqual(run.stderr(), "")
                 self.assertEqual(screen_mode(display.name), self.DESKTOP)
 
     def test_keys_and_a_signal_after_leaving_full_screen(self):

@@ -88,9 +88,9 @@ TEST_F(SdlLayerWindow, DestroyedWindowIsGoneForGood) {
     window = nullptr;
 }
 
-// X errors go to standard error, except those on a window of the layer's
-// that another client destroyed: requests still made on it before its
-// DestroyNotify is handled fail, and that is expected.
+// X errors go to standard error in Xlib's words, except those on a window
+// of the layer's that another client destroyed: requests still made on it
+// before its DestroyNotify is handled fail, and that is expected.
 TEST_F(SdlLayerWindow, XErrorsAreToldExceptOnAWindowAnotherClientDestroyed) {
     const XCalls* x = xCalls();
     ASSERT_NE(x, nullptr);
@@ -103,7 +103,9 @@ TEST_F(SdlLayerWindow, XErrorsAreToldExceptOnAWindowAnotherClientDestroyed) {
     testing::internal::CaptureStderr();
     x->mapWindow(display, 0);
     x->sync(display, False);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "(X error 3, request 8.0, resource 0x0)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "(the X server refused a request of the program's: BadWindow (invalid Window "
+              "parameter), in X_MapWindow, on resource 0x0; the program goes on)\n");
 
     Display* other = x->openDisplay(nullptr);
     ASSERT_NE(other, nullptr);
@@ -166,8 +168,12 @@ TEST_F(SdlLayerWindow, XErrorsOnAWindowTheLayerLetGoAreTold) {
         testing::internal::CaptureStderr();
         x->mapWindow(display, own);
         x->sync(display, False);
-        char expected[80];
-        std::snprintf(expected, sizeof expected, "(X error 3, request 8.0, resource 0x%lx)\n", own);
+        char expected[160];
+        std::snprintf(expected, sizeof expected,
+                      "(the X server refused a request of the program's: BadWindow (invalid "
+                      "Window parameter), in X_MapWindow, on resource 0x%lx; the program goes "
+                      "on)\n",
+                      own);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
     }
 }

@@ -3,6 +3,7 @@ desktop's menu: their options, their refusal of anything else, the run
 without a display, and their errors shown in a dialog when nobody reads
 standard error. Run on an unpacked tarball's tree."""
 
+import grp
 import itertools
 import os
 import pty
@@ -11,13 +12,16 @@ import re
 import shutil
 import stat
 import subprocess
+import socket
 import tempfile
+import time
 
 from common import expect
 
 PROGRAMS = ("phongdemo", "dot3demo")
 # What a launcher needs from PATH on the way to the error it reports.
-LAUNCHER_TOOLS = ("readlink", "getconf", "wc", "mkdir", "stat", "id", "ln", "mv", "rm", "tr", "awk")
+LAUNCHER_TOOLS = ("readlink", "getconf", "wc", "mkdir", "stat", "id", "ln", "mv", "rm", "tr", "awk",
+                  "timeout")
 DIALOG_PROGRAMS = ("zenity", "kdialog", "xmessage")
 
 
@@ -141,6 +145,19 @@ def fake_dialogs(folder, present, record):
         os.chmod(path, 0o755)
 
 
+def wait_for_record(record, timeout=20):
+    """The launcher does not wait for its dialog: its record comes when the
+    dialog has started. The record's bytes, or None when none came."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(record):
+            time.sleep(0.2)  # the fake's one printf may still be writing
+            with open(record, "rb") as f:
+                return f.read()
+        time.sleep(0.05)
+    return None
+
+
 def only_tools(folder):
     os.makedirs(folder)
     for tool in LAUNCHER_TOOLS:
@@ -177,11 +194,11 @@ def check_error_dialog(tree, work):
                "with %r: exit %d, stderr %r" % (present, result.returncode, err))
         message = err[0][len("phongdemo: "):]
         if expected is None:
-            expect(not os.path.exists(record), "a dialog was shown with none installed")
+            expect(wait_for_record(record, 2) is None, "a dialog was shown with none installed")
             continue
-        expect(os.path.exists(record), "with %r no dialog was shown" % (present,))
-        with open(record) as f:
-            called = f.read().splitlines()
+        shown = wait_for_record(record)
+        expect(shown is not None, "with %r no dialog was shown" % (present,))
+        called = shown.decode("utf-8").splitlines()
         expect(called[0] == expected, "with %r, %s was used, not %s"
                % (present, called[0], expected))
         expect(any(message in argument for argument in called[1:]),
@@ -219,7 +236,7 @@ def check_no_dialog_at_a_terminal(tree, work):
         os.close(master)
     expect(result.returncode == 1 and b"is in the way" in said,
            "exit %d, terminal %r" % (result.returncode, said))
-    expect(not os.path.exists(record), "a dialog was shown although stderr is a terminal")
+    expect(wait_for_record(record, 2) is None, "a dialog was shown although stderr is a terminal")
 
 
 # Cases that need a user other than root: the checks run as root, and run
@@ -326,6 +343,104 @@ def check_state_folder_owner_and_mode(tree, work):
         users.close()
 
 
+class OwnUser:
+    """A user made for the check. By default its uid differs from its gid,
+    and its primary group, nogroup, it shares with nobody: a folder's group
+    is then no stand-in for its owner. With a group of its own, it has the
+    group of the same name that user-private-group systems give."""
+
+    def __init__(self, name="velmora-check", group_of_its_own=False):
+        self.name = name
+        self.group_of_its_own = group_of_its_own
+
+    def __enter__(self):
+        subprocess.run(["userdel", self.name], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        group = (["--user-group"] if self.group_of_its_own
+                 else ["--no-user-group", "--gid", "nogroup"])
+        subprocess.run(["useradd", "--no-create-home", "--shell", "/usr/sbin/nologin"] + group
+                       + [self.name], check=True)
+        if not self.group_of_its_own:
+            uid, gid = user_ids(self.name)
+            expect(uid != gid and gid == user_ids(NOBODY)[1],
+                   "%s has uid %d, gid %d" % (self.name, uid, gid))
+        return self.name
+
+    def __exit__(self, *exc):
+        subprocess.run(["userdel", self.name], check=True)
+        if self.group_of_its_own:
+            subprocess.run(["groupdel", self.name], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        return False
+
+
+def check_state_folder_owner_by_uid_and_the_folders_above(tree, work):
+    """The owner that counts is the user's uid, not the group; and the folder
+    entered is checked where it lies: every folder above it on disk is the
+    user's or root's and written by nobody else unless sticky."""
+    users = Users(tree)
+    try:
+        with OwnUser() as user:
+            def velmora(state, owner=user, mode=0o700):
+                folder = os.path.join(state, "velmora")
+                os.mkdir(folder)
+                os.chown(folder, *user_ids(owner))
+                os.chmod(folder, mode)
+                return folder
+
+            def linked_from(holder):
+                def make(state):
+                    folder = velmora(holder)
+                    os.symlink(folder, os.path.join(state, "velmora"))
+                    return folder
+                return make
+
+            # (the state folder's owner and mode, how velmora is made in it,
+            # what is said, None where the folder is taken)
+            cases = (((user, 0o755), velmora, None),
+                     ((user, 0o1777), velmora, None),
+                     ((NOBODY, 0o755), lambda state: velmora(state, NOBODY, 0o777),
+                      "belongs to another user"),
+                     ((NOBODY, 0o755), velmora, "which belongs to another user"),
+                     ((user, 0o777), velmora, "which other users may write"),
+                     ((user, 0o775), velmora, "which other users may write"),
+                     ((user, 0o755), linked_from(users.folder("root", 0o777)),
+                      "which other users may write"),
+                     ((user, 0o755), linked_from(users.folder(NOBODY, 0o755)),
+                      "which belongs to another user"),
+                     ((user, 0o755), linked_from(users.folder("root", 0o1777)), None))
+            for (owner, mode), make, said in cases:
+                state = users.folder(owner, mode)
+                folder = make(state)
+                code, err = users.run(user=user, state=state)
+                if said is None:
+                    expect(os.path.islink(os.path.join(folder, "data")),
+                           "%s's own folder in a folder of %s's with mode %o was refused: "
+                           "exit %d, %r" % (user, owner, mode, code, err))
+                    continue
+                one_launcher_line(code, err, said, os.path.join(state, "velmora"))
+                expect(os.listdir(folder) == [], "a refused folder was used: %r"
+                       % os.listdir(folder))
+        # Under umask 002 a user's folders are written by the group of the
+        # user's own name: nobody else.
+        with OwnUser("velmora-private", group_of_its_own=True) as user:
+            for group, said in ((user, None), ("nogroup", "which other users may write")):
+                state = users.folder(user, 0o775)
+                os.chown(state, user_ids(user)[0], grp.getgrnam(group).gr_gid)
+                folder = os.path.join(state, "velmora")
+                os.mkdir(folder, 0o700)
+                os.chown(folder, *user_ids(user))
+                code, err = users.run(user=user, state=state)
+                if said is None:
+                    expect(os.path.islink(os.path.join(folder, "data")),
+                           "%s's folder in a folder of its group's was refused: exit %d, %r"
+                           % (user, code, err))
+                else:
+                    one_launcher_line(code, err, said, folder)
+    finally:
+        users.close()
+
+
 def check_state_path_too_long(tree, work):
     """A state folder whose path, or the path of a file in it, is over the
     system's limit is named as too long before anything is made."""
@@ -376,30 +491,104 @@ def check_state_folder_not_made(tree, work):
 def check_dialog_text_is_utf8(tree, work):
     """An argument that is not UTF-8 still reaches the dialog, each byte that
     is no part of a UTF-8 character replaced by U+FFFD; standard error keeps
-    the bytes as given."""
+    the bytes as given. xmessage shows bytes as Latin-1: it gets the text in
+    ISO 8859-1, with "?" for what that has no character for."""
     users = Users(tree)
     try:
+        bad = "\ufffd"
+        # (given, zenity's text, xmessage's bytes)
+        cases = ((b"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\u00e9 \u20ac \U0001f600",
+                  b"caf\xe9 ? ?"),
+                 (b"\xff\xfe-\x80", bad * 2 + "-" + bad, b"??-?"),
+                 (b"\xc0\xaf", bad * 2, b"??"),                  # an overlong '/'
+                 (b"\xed\xa0\x80", bad * 3, b"???"),             # a surrogate
+                 (b"\xf4\x90\x80\x80", bad * 4, b"????"),        # past U+10FFFF
+                 (b"x\xe2\x82", "x" + bad * 2, b"x??"),           # cut short
+                 (b"\xc3\xa9\xc3", "\u00e9" + bad, b"\xe9?"),
+                 (b"\xc2\xa0\xc3\xbf\xc4\x80", "\u00a0\u00ff\u0100", b"\xa0\xff?"))
+        for dialog in ("zenity", "xmessage"):
+            fakes = os.path.join(users.root, "dialogs-" + dialog)
+            record = os.path.join(users.root, "dialog-%s.txt" % dialog)
+            fake_dialogs(fakes, (dialog,), record)
+            for given, text, latin1 in cases:
+                if os.path.exists(record):
+                    os.remove(record)
+                code, err = users.run([given], path=fakes + os.pathsep + users.tools)
+                expect(code == 2 and len(err) == 1 and given in err[0],
+                       "%r: exit %d, stderr %r" % (given, code, err))
+                shown = wait_for_record(record)
+                expect(shown is not None, "%r: no dialog was shown" % given)
+                if dialog == "zenity":
+                    shown = shown.decode("utf-8")  # fails on anything but UTF-8
+                    wanted = "(given: %s)" % text
+                else:
+                    wanted = b"(given: %s)" % latin1
+                expect(wanted in shown, "%s: %r was shown as %r, not %r"
+                       % (dialog, given, shown, wanted))
+    finally:
+        users.close()
+
+
+def check_dialog_on_a_display_that_never_answers(tree, work):
+    """A display that takes the connection and never answers (a frozen
+    server) holds the dialog for ever: the launcher still returns, with its
+    code."""
+    tools = os.path.join(work, "silent-tools")
+    only_tools(tools)
+    xmessage = shutil.which("xmessage")
+    expect(xmessage, "xmessage is not installed (x11-utils)")
+    os.symlink(xmessage, os.path.join(tools, "xmessage"))
+    os.makedirs("/tmp/.X11-unix", exist_ok=True)
+    number = 180 + os.getpid() % 500
+    while os.path.exists("/tmp/.X11-unix/X%d" % number):
+        number += 1
+    path = "/tmp/.X11-unix/X%d" % number
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        listener.bind(path)
+        listener.listen(8)  # connections wait in the backlog, never accepted
+        env = quiet_env(fresh_home(work, "silent-home"), DISPLAY=":%d" % number)
+        env["PATH"] = tools
+        started = time.time()
+        try:
+            result = subprocess.run([os.path.join(tree, "bin", "phongdemo"), "--bogus"],
+                                    cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    timeout=30)
+        except subprocess.TimeoutExpired:
+            expect(False, "phongdemo --bogus did not return within 30 s: its dialog waits "
+                   "for a display that never answers")
+        err = lines(result.stderr)
+        expect(result.returncode == 2 and len(err) == 1 and "no arguments" in err[0],
+               "exit %d, stderr %r" % (result.returncode, err))
+        expect(time.time() - started < 30, "took %.0f s" % (time.time() - started))
+    finally:
+        # The dialog still waiting reads the end of its connection and ends.
+        listener.close()
+        os.remove(path)
+
+
+def check_damaged_program(tree, work):
+    """A program file the system cannot start (here its bytes zeroed) ends
+    the launcher with the shell's 126, and the user who started it from the
+    menu sees why in the dialog."""
+    users = Users(tree)
+    try:
+        program = os.path.join(users.tree, "libexec", "velmora", "phongdemo")
+        with open(program, "r+b") as f:
+            size = f.seek(0, 2)
+            f.seek(0)
+            f.write(bytes(size))
         fakes = os.path.join(users.root, "dialogs")
         record = os.path.join(users.root, "dialog.txt")
         fake_dialogs(fakes, ("zenity",), record)
-        bad = "\ufffd"
-        cases = ((b"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\u00e9 \u20ac \U0001f600"),
-                 (b"\xff\xfe-\x80", bad * 2 + "-" + bad),
-                 (b"\xc0\xaf", bad * 2),              # an overlong '/'
-                 (b"\xed\xa0\x80", bad * 3),          # a surrogate
-                 (b"\xf4\x90\x80\x80", bad * 4),      # past U+10FFFF
-                 (b"x\xe2\x82", "x" + bad * 2),       # cut short
-                 (b"\xc3\xa9\xc3", "\u00e9" + bad))
-        for given, shown in cases:
-            if os.path.exists(record):
-                os.remove(record)
-            code, err = users.run([given], path=fakes + os.pathsep + users.tools)
-            expect(code == 2 and len(err) == 1 and given in err[0],
-                   "%r: exit %d, stderr %r" % (given, code, err))
-            expect(os.path.exists(record), "%r: no dialog was shown" % given)
-            with open(record, "rb") as f:
-                text = f.read().decode("utf-8")  # fails on anything but UTF-8
-            expect("(given: %s)" % shown in text, "%r was shown as %r, not %r" % (given, text, shown))
+        code, err = users.run(path=fakes + os.pathsep + users.tools)
+        text = b"\n".join(err).decode("utf-8", "replace")
+        expect(code == 126 and "phongdemo: cannot start the program " + program in text,
+               "exit %d, stderr %r" % (code, text))
+        shown = wait_for_record(record)
+        expect(shown is not None and b"cannot start the program " + program.encode() in shown,
+               "the dialog showed %r" % shown)
     finally:
         users.close()
 
@@ -439,6 +628,8 @@ def check_program_out_of_reach(tree, work):
 USER_CHECKS = (
     ("a state folder of another user's, or one others may write, is refused",
      check_state_folder_owner_and_mode),
+    ("the state folder's owner is the user's uid, and the folders above it are checked",
+     check_state_folder_owner_by_uid_and_the_folders_above),
     ("a state folder's path over the system's limit is said so, and nothing made",
      check_state_path_too_long),
     ("a state folder mkdir cannot make: one line, the launcher's, with the reason",
@@ -447,4 +638,8 @@ USER_CHECKS = (
      check_dialog_text_is_utf8),
     ("a program or data folder out of this user's reach is not called missing",
      check_program_out_of_reach),
+    ("a program file the system cannot start is shown in the dialog, exit 126",
+     check_damaged_program),
+    ("a dialog on a display that never answers does not hold the launcher",
+     check_dialog_on_a_display_that_never_answers),
 )

@@ -26,9 +26,10 @@ class Display(WindowQueries, KeyInput, Pictures):
     """A fresh Xvfb screen of the given size and depth, for one test: its windows, keys
     and pictures come from the mixins beside this module."""
 
-    def __init__(self, width=640, height=480, depth=24):
+    def __init__(self, width=640, height=480, depth=24, server_args=()):
         self.size = (width, height)
         self.depth = depth
+        self.server_args = list(server_args)
         self.number = None
         self.process = None
 
@@ -43,7 +44,7 @@ class Display(WindowQueries, KeyInput, Pictures):
         try:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 "%dx%dx%d" % (self.size + (self.depth,)), "-nolisten", "tcp", "-noreset"],
+                 "%dx%dx%d" % (self.size + (self.depth,)), "-nolisten", "tcp", "-noreset"] + self.server_args,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
