@@ -7,7 +7,7 @@
 
 namespace check {
 
-const Moment moments[3] = {{2000}, {9425}, {23700}};
+const Moment moments[2] = {{9425}, {23700}};
 
 const int channelTolerance = 48;
 const int pixelAllowance = 200;

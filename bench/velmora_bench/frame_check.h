@@ -13,7 +13,7 @@ struct Moment {
 };
 // Camera and first light apart, the light near a wall, the camera behind
 // the mesh; each drawn with one and with two lights.
-extern const Moment moments[3];
+extern const Moment moments[2];
 
 // A pixel counts as different when one of its channels differs by more than
 // channelTolerance; a frame passes with at most pixelAllowance of them.

@@ -59,6 +59,7 @@ const char* const helpText =
     "  --diff-dir DIR    write the reference, the frame and a diff picture of each\n"
     "                    frame that fails\n"
     "  --references DIR  the reference frames (default: the installed ones)\n"
+    "  --make-references DIR  draw the frames into DIR as new references instead\n"
     "Report:\n"
     "  --info            renderer, version, each program's required extensions and\n"
     "                    whether it starts, depth and stencil bits, swap control,\n"
@@ -76,7 +77,7 @@ struct Options {
     int lights = 2;
     int width = 640, height = 480;
     int interval = -1;
-    std::string json, diffDir, references;
+    std::string json, diffDir, references, makeReferences;
     std::string commandLine;
 };
 
@@ -167,6 +168,9 @@ int parse(int argc, char** argv, Options& o, bool& done) {
         } else if (arg == "--references") {
             if (int s = needs("a folder")) return s;
             o.references = value;
+        } else if (arg == "--make-references") {
+            if (int s = needs("a folder")) return s;
+            o.makeReferences = value;
         } else {
             return usage(("unknown argument " + arg).c_str());
         }
@@ -177,8 +181,8 @@ int parse(int argc, char** argv, Options& o, bool& done) {
         return usage("the benchmark's options go with neither --info nor --check");
     if (o.info && (!o.scenes.empty() || !o.json.empty() || !o.diffDir.empty()))
         return usage("--info takes no scene, --json or --diff-dir");
-    if (!o.check && (!o.diffDir.empty() || !o.references.empty()))
-        return usage("--diff-dir and --references go with --check");
+    if (!o.check && (!o.diffDir.empty() || !o.references.empty() || !o.makeReferences.empty()))
+        return usage("--diff-dir, --references and --make-references go with --check");
     if (o.check && !o.json.empty()) return usage("--json goes with the benchmark");
     if (o.scenes.empty()) o.scenes.assign(std::begin(scenes), std::end(scenes));
     return 0;
@@ -340,6 +344,8 @@ bool startXvfb() {
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        // A library preloaded to test the scenes is no business of the server's.
+        unsetenv("LD_PRELOAD");
         const std::string fd = std::to_string(fds[1]);
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) {
@@ -546,11 +552,12 @@ int benchmark(const Options& o, const Layout& layout) {
 
 int frameCheck(const Options& o, const Layout& layout) {
     const std::string references = o.references.empty() ? layout.referenceDir : o.references;
-    if (!o.diffDir.empty()) {
+    for (const std::string& dir : {o.diffDir, o.makeReferences}) {
+        if (dir.empty()) continue;
 #ifdef _WIN32
-        _mkdir(o.diffDir.c_str());
+        _mkdir(dir.c_str());
 #else
-        mkdir(o.diffDir.c_str(), 0777);
+        mkdir(dir.c_str(), 0777);
 #endif
     }
     int failures = 0;
@@ -558,12 +565,17 @@ int frameCheck(const Options& o, const Layout& layout) {
     for (const std::string& scene : o.scenes) {
         std::vector<std::string> args = {"--references", references};
         if (!o.diffDir.empty()) args.insert(args.end(), {"--diff-dir", o.diffDir});
+        if (!o.makeReferences.empty()) args.insert(args.end(), {"--write-references", o.makeReferences});
         const Run run = runScene(layout, scene, "check", args);
         if (!rendererShown && !run.reply.get("renderer").empty()) {
             printRenderer(run.reply);
             rendererShown = true;
         }
         int lines = 0;
+        for (auto it = run.reply.facts.equal_range("wrote"); it.first != it.second; ++it.first) {
+            std::printf("wrote %s\n", it.first->second.c_str());
+            ++lines;
+        }
         for (auto it = run.reply.facts.equal_range("frame"); it.first != it.second; ++it.first) {
             std::printf("%s\n", it.first->second.c_str());
             if (it.first->second.find("PASS") == std::string::npos) ++failures;
