@@ -21,7 +21,7 @@ struct Summary {
 // frames do not exceed.
 inline double percentile(const std::vector<double>& sorted, double p) {
     if (sorted.empty()) return 0;
-    size_t rank = size_t(std::ceil(p / 100.0 * double(sorted.size())));
+    size_t rank = size_t(std::ceil(p * double(sorted.size()) / 100.0));
     rank = std::min(std::max<size_t>(rank, 1), sorted.size());
     return sorted[rank - 1];
 }
