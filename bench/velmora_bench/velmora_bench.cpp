@@ -220,6 +220,11 @@ const char* const exeSuffix = "";
 // The runnable folder (the build's run/, the Windows zip) holds everything
 // side by side; the installed tree has the scene processes in
 // libexec/velmora/ and the data in share/velmora/.
+#ifndef VELMORA_BIN_TO_PROGRAM
+#define VELMORA_BIN_TO_PROGRAM "../libexec/velmora"
+#define VELMORA_BIN_TO_DATA "../share/velmora"
+#endif
+
 struct Layout {
     std::string sceneDir, dataDir, referenceDir;
     bool found = false;
@@ -232,9 +237,9 @@ Layout findLayout(const std::string& self) {
         l.sceneDir = l.dataDir = self;
         l.referenceDir = self + "/data/reference-frames";
         l.found = true;
-    } else if (exists(self + "/../libexec/velmora/velmora-bench-phongdemo")) {
-        l.sceneDir = self + "/../libexec/velmora";
-        l.dataDir = self + "/../share/velmora";
+    } else if (exists(self + "/" VELMORA_BIN_TO_PROGRAM "/velmora-bench-phongdemo")) {
+        l.sceneDir = self + "/" VELMORA_BIN_TO_PROGRAM;
+        l.dataDir = self + "/" VELMORA_BIN_TO_DATA;
         l.referenceDir = l.dataDir + "/data/reference-frames";
         l.found = true;
     }
