@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -471,8 +470,14 @@ int info(const Layout& layout) {
 }
 
 int cpuCount() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? int(n) : 1;
+#ifdef _WIN32
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return system.dwNumberOfProcessors ? int(system.dwNumberOfProcessors) : 1;
+#else
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? int(n) : 1;
+#endif
 }
 
 int benchmark(const Options& o, const Layout& layout) {
