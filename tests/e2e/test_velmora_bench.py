@@ -236,5 +236,36 @@ class FrameCheck(unittest.TestCase):
                 self.assertIn("calibrated on Mesa's software drivers", run.stdout)
 
 
+class UnderWine(unittest.TestCase):
+    """velmora-bench.exe of the Windows build, with its scene processes."""
+
+    def setUp(self):
+        self.run_dir = harness.windows_run_dir()  # skips, saying why, without one
+
+    def test_benchmark_record_and_check(self):
+        folder = tempfile.mkdtemp(prefix="velmora-bench-wine-")
+        try:
+            record_path = os.path.join(folder, "record.json")
+            with harness.Display(1024, 768) as display, harness.WineSession(display) as env:
+                def wine(*args):
+                    return subprocess.run(["wine", os.path.join(self.run_dir, "velmora-bench.exe"),
+                                           *args], cwd=folder, env=env, capture_output=True,
+                                          text=True, timeout=300)
+                bench_run = wine("--frames", "30", "--json", "record.json")
+                check_run = wine("--check")
+            self.assertEqual(bench_run.returncode, 0, bench_run.stdout + bench_run.stderr)
+            self.assertIn("phongdemo, 2 lights, 640x480: 30 frames", bench_run.stdout)
+            self.assertIn("dot3demo, 2 lights, 640x480: 30 frames", bench_run.stdout)
+            with open(record_path) as f:
+                record = json.load(f)
+            with open(SCHEMA) as f:
+                validate(self, record, json.load(f))
+            self.assertEqual(frame_lines(check_run.stdout), {name: "PASS" for name in PHONG + DOT3},
+                             check_run.stdout + check_run.stderr)
+            self.assertEqual(check_run.returncode, 0)
+        finally:
+            shutil.rmtree(folder, True)
+
+
 if __name__ == "__main__":
     unittest.main()
