@@ -3,6 +3,8 @@
 # both counted by the same preloaded swap clock (tests/check_faults/
 # swap_clock.c), alternating program and benchmark in one run on one
 # virtual X display, so load elsewhere on the machine falls on both alike.
+# Mesa's settings in the environment (LP_NUM_THREADS, GALLIUM_DRIVER) reach
+# both.
 #
 #   bench/velmora_bench/beside_programs.sh [--build-dir DIR] [--seconds S] [--rounds R]
 #                                              (default: build/linux-debug, 5 s, 3 rounds)
@@ -45,6 +47,13 @@ measure() {
                round, scene, pf, own, bf, own / pf
       }'
     done
+  done | tee "$out/rounds.txt"
+  # The median of each scene's ratios: a round whose pair met a burst of
+  # load elsewhere moves it least.
+  for scene in phongdemo dot3demo; do
+    grep " $scene " "$out/rounds.txt" | sed -E 's/.*ratio ([0-9.]+)$/\1/' | sort -n | awk -v scene="$scene" '
+      { r[NR] = $1 } END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+                           printf "%s: median ratio velmora-bench / program over %d rounds: %.3f\n", scene, NR, m }'
   done
 }
 export -f measure
