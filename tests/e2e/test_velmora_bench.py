@@ -56,6 +56,11 @@ def environment(display=None, extra=None):
     if display:
         env["DISPLAY"] = display
     env.update(extra or {})
+    if "LD_PRELOAD" in env:
+        # A sanitizer build wants its runtime first; the preloaded faults
+        # and the swap clock come before it.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "verify_asan_link_order=0"]))
     return env
 
 
