@@ -42,10 +42,12 @@ inline std::string text(const std::string& s) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", c);
             out += escape;
+#ifdef _WIN32
         } else if (c >= 0x80) {
-            // The scenes' messages are Windows-1252 bytes; JSON is UTF-8.
+            // Windows' messages come in its ANSI code page; JSON is UTF-8.
             out += char(0xC0 | (c >> 6));
             out += char(0x80 | (c & 0x3F));
+#endif
         } else {
             out += char(c);
         }

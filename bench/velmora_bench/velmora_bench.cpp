@@ -293,24 +293,9 @@ Run runScene(const Layout& layout, const std::string& scene, const std::string& 
     return run;
 }
 
-// The scenes' messages are Windows-1252 (the programs' own); shown as UTF-8
-// on Linux.
-std::string readable(const std::string& text) {
-#ifdef _WIN32
-    return text;
-#else
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-#endif
-}
+// The scenes' messages arrive as the platform writes them: UTF-8 from the
+// Linux layer, the console's code page on Windows.
+std::string readable(const std::string& text) { return text; }
 
 std::string reason(const Run& run) {
     std::string text = readable(run.reply.messages);

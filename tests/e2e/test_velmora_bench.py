@@ -198,6 +198,26 @@ class Benchmark(unittest.TestCase):
         self.assertRegex(info.stdout, r"depth bits \d+, stencil bits \d+")
         self.assertRegex(info.stdout, r"largest texture: \d+ x \d+")
 
+    def test_a_scene_that_cannot_start_is_reported_with_its_reason(self):
+        env = environment(extra={"MESA_EXTENSION_OVERRIDE": "-GL_EXT_texture_env_dot3"})
+        reason = "[[ERROR]] GL_EXT_texture_env_dot3 Extension wird nicht unterst\u00fctzt !"
+        info = bench("--info", env=env)
+        self.assertEqual(info.returncode, 1, info.stdout + info.stderr)
+        self.assertIn("dot3demo: GL_ARB_vertex_program yes, GL_EXT_texture_env_dot3 NO, "
+                      "GL_ARB_multitexture yes, GL_EXT_texture_env_combine yes -> does not start: "
+                      + reason, info.stdout)
+        self.assertRegex(info.stdout, r"phongdemo: .* -> starts")
+        record_path = os.path.join(self.folder, "record.json")
+        run = bench("--frames", "5", "--json", record_path, env=env)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("phongdemo, 2 lights, 640x480: 5 frames", run.stdout)
+        self.assertIn("dot3demo: does not start: " + reason, run.stdout)
+        with open(record_path, encoding="utf-8") as f:
+            record = json.load(f)
+        with open(SCHEMA) as f:
+            validate(self, record, json.load(f))
+        self.assertEqual(record["results"][1], {"scene": "dot3demo", "lights": 2, "error": reason})
+
     def test_without_xvfb_it_draws_on_sdl_offscreen(self):
         empty = os.path.join(self.folder, "bin")
         os.mkdir(empty)
