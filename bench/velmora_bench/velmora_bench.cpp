@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "bench/velmora_bench/frame_check.h"
 #include "bench/velmora_bench/frame_stats.h"
 #include "bench/velmora_bench/json_record.h"
 #include "bench/velmora_bench/scene_protocol.h"
@@ -564,6 +565,11 @@ int frameCheck(const Options& o, const Layout& layout) {
         const Run run = runScene(layout, scene, "check", args);
         if (!rendererShown && !run.reply.get("renderer").empty()) {
             printRenderer(run.reply);
+            std::printf("tolerance: %d pixels a frame may differ by more than %d levels in a "
+                        "channel, calibrated on\nMesa's software drivers (llvmpipe, softpipe, "
+                        "zink): a FAIL on a real GPU is a difference to\nlook at (the diff "
+                        "picture), not by itself a driver fault\n",
+                        check::pixelAllowance, check::channelTolerance);
             rendererShown = true;
         }
         int lines = 0;
@@ -586,10 +592,11 @@ int frameCheck(const Options& o, const Layout& layout) {
     }
     std::printf("%s\n", failures ? "FAIL" : "PASS");
     if (failures) {
-        std::printf("The tolerance is calibrated on Mesa's software drivers (llvmpipe, softpipe,\n"
-                    "zink): a FAIL on a real GPU is a difference to look at, in the diff picture%s,\n"
-                    "not by itself a driver fault.\n",
-                    o.diffDir.empty() ? " (--diff-dir DIR writes it)" : (" in " + o.diffDir).c_str());
+        std::printf("%s\n", o.diffDir.empty()
+                               ? "--diff-dir DIR writes the reference, the frame and a diff "
+                                 "picture of each frame that failed"
+                               : ("the reference, the frame and a diff picture of each frame "
+                                  "that failed are in " + o.diffDir).c_str());
     }
     return failures ? 1 : 0;
 }

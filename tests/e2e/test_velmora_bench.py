@@ -241,6 +241,8 @@ class FrameCheck(unittest.TestCase):
                 verdicts = frame_lines(run.stdout)
                 self.assertEqual(verdicts, {name: "PASS" for name in PHONG + DOT3}, run.stdout)
                 self.assertEqual(run.stdout.splitlines()[-1], "PASS")
+                self.assertIn("calibrated on\nMesa's software drivers", run.stdout)
+                self.assertIn("a FAIL on a real GPU is a difference to\nlook at", run.stdout)
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
 
     def test_each_driver_fault_fails(self):
@@ -257,8 +259,9 @@ class FrameCheck(unittest.TestCase):
                         self.assertTrue(os.path.isfile(os.path.join(diffs, "%s-%s.bmp" % (name, kind))))
                 for name in untouched:
                     self.assertEqual(verdicts.get(name), "PASS", name + "\n" + run.stdout)
-                self.assertIn("FAIL", run.stdout.splitlines())
-                self.assertIn("calibrated on Mesa's software drivers", run.stdout)
+                self.assertEqual(run.stdout.splitlines()[-2:],
+                                 ["FAIL", "the reference, the frame and a diff picture of each "
+                                  "frame that failed are in " + diffs])
 
 
 class UnderWine(unittest.TestCase):
