@@ -203,7 +203,6 @@ int runBench(const Options& options) {
 // A bare context, without the scene, so the answer comes also where the
 // scene would not start.
 int runInfo() {
-    Options options;
     fullscreen = false;
     // The shell's own creation runs initScene; this asks the same pixel
     // format of the same Win32 calls, and stops before the scene.
@@ -262,8 +261,7 @@ int runInfo() {
 
 // The scene set up as the program sets it up, and one frame drawn.
 int runStart() {
-    Options options;
-    if (!openWindow(options)) {
+    if (!openWindow(Options())) {
         std::fprintf(stderr, "no window or rendering context\n");
         return 1;
     }
