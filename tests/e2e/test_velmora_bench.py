@@ -281,6 +281,7 @@ class UnderWine(unittest.TestCase):
                                           text=True, timeout=300)
                 bench_run = wine("--frames", "30", "--json", "record.json")
                 check_run = wine("--check")
+                info_run = wine("--info")
             self.assertEqual(bench_run.returncode, 0, bench_run.stdout + bench_run.stderr)
             self.assertIn("phongdemo, 2 lights, 640x480: 30 frames", bench_run.stdout)
             self.assertIn("dot3demo, 2 lights, 640x480: 30 frames", bench_run.stdout)
@@ -291,6 +292,10 @@ class UnderWine(unittest.TestCase):
             self.assertEqual(frame_lines(check_run.stdout), {name: "PASS" for name in PHONG + DOT3},
                              check_run.stdout + check_run.stderr)
             self.assertEqual(check_run.returncode, 0)
+            self.assertEqual(info_run.returncode, 0, info_run.stdout + info_run.stderr)
+            self.assertRegex(info_run.stdout, r"phongdemo: .*GL_ARB_fragment_program yes.* -> starts")
+            self.assertRegex(info_run.stdout, r"dot3demo: .*GL_EXT_texture_env_dot3 yes.* -> starts")
+            self.assertRegex(info_run.stdout, r"swap control: .*WGL_EXT_swap_control")
         finally:
             shutil.rmtree(folder, True)
 
