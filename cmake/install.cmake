@@ -31,9 +31,12 @@ set(VELMORA_SUMMARY_phongdemo "per-pixel lighting")
 set(VELMORA_TITLE_dot3demo "Velmora DOT3 demo")
 set(VELMORA_SUMMARY_dot3demo "DOT3 bump mapping")
 
+# velmora-bench and the scene processes it starts, one for each program.
+set(VELMORA_BENCH_SCENES velmora-bench-phongdemo velmora-bench-dot3demo)
+
 if(WIN32)
   # Windows starts a program in its own folder: the zip is the runnable folder.
-  install(TARGETS ${VELMORA_PROGRAMS} RUNTIME DESTINATION .)
+  install(TARGETS ${VELMORA_PROGRAMS} velmora-bench ${VELMORA_BENCH_SCENES} RUNTIME DESTINATION .)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/programs DESTINATION .)
   configure_file(${VELMORA_PACKAGING_DIR}/windows/README.txt
     ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE WIN32)
@@ -78,7 +81,11 @@ endforeach()
 file(RELATIVE_PATH BIN_TO_PROGRAM /p/${CMAKE_INSTALL_BINDIR} /p/${VELMORA_PROGRAM_DIR})
 file(RELATIVE_PATH BIN_TO_DATA /p/${CMAKE_INSTALL_BINDIR} /p/${VELMORA_DATA_DIR})
 
-install(TARGETS ${VELMORA_PROGRAMS} RUNTIME DESTINATION ${VELMORA_PROGRAM_DIR})
+install(TARGETS ${VELMORA_PROGRAMS} ${VELMORA_BENCH_SCENES} RUNTIME DESTINATION ${VELMORA_PROGRAM_DIR})
+# velmora-bench finds its scene processes and the data from its own place.
+install(TARGETS velmora-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+target_compile_definitions(velmora-bench PRIVATE VELMORA_BIN_TO_PROGRAM="${BIN_TO_PROGRAM}"
+  VELMORA_BIN_TO_DATA="${BIN_TO_DATA}")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/programs
   DESTINATION ${VELMORA_DATA_DIR})
 # Installed compressed, as Debian has manuals and changelogs; -n keeps the
@@ -132,6 +139,12 @@ foreach(PROGRAM ${VELMORA_PROGRAMS})
   velmora_gzip(${man})
   install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+
+set(MAN_PROGRAM_DIR /usr/${VELMORA_PROGRAM_DIR})
+set(man ${CMAKE_BINARY_DIR}/packaging/man/velmora-bench.1)
+configure_file(${VELMORA_PACKAGING_DIR}/linux/velmora-bench.1.in ${man} @ONLY)
+velmora_gzip(${man})
+install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # A user's README, the changelog and the copyright, where Debian keeps them.
 # The Debian source package's changelog and copyright are these same two:

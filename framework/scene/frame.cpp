@@ -16,6 +16,7 @@ Vector3 lightPosition = {0.0f, 0.0f, 0.0f};
 Vector3 eyePosition = {0.0f, 0.0f, 0.0f};
 
 FrameClock frameClock = GetTickCount;
+LitPass litPass = drawLitScene;
 
 namespace {
 
@@ -53,7 +54,7 @@ void renderFrame() {
     // The lights read the clock again, apart from the camera.
     float angle = firstLightAngle(frameClock());
     lightPosition = firstLightPositionAt(angle);
-    drawLitScene();
+    litPass();
     drawLightMarker(lightPosition);
 
     if (secondLightOn) {
@@ -76,7 +77,7 @@ void renderFrame() {
         glGetIntegerv(GL_DEPTH_BITS, &depthBits);
         glPolygonOffset(0.0f, std::ldexp(-2.0f, depthBits - 24));
         offsetRoomDepth = true;
-        drawLitScene();
+        litPass();
         offsetRoomDepth = false;
         glDisable(GL_BLEND);
         drawLightMarker(lightPosition);

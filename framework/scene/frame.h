@@ -17,4 +17,10 @@ extern Vector3 eyePosition;
 using FrameClock = DWORD(WINAPI*)();
 extern FrameClock frameClock;
 
+// The lighting pass the frame runs once a light: the program's drawLitScene,
+// unless a harness that drives the scene from outside (velmora-bench) puts
+// its own around it, as it sets the clock.
+using LitPass = void (*)();
+extern LitPass litPass;
+
 void drawLightMarker(Vector3 position);

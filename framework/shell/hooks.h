@@ -6,8 +6,8 @@
 // hook               defined by                       called by
 // initScene          phongdemo/phong_scene.cpp,       shell/app_window.cpp, on every
 //                    dot3demo/dot3_scene.cpp          new rendering context
-// drawLitScene       phongdemo/phong_scene.cpp,       scene/frame.cpp, once a light
-//                    dot3demo/dot3_scene.cpp
+// drawLitScene       phongdemo/phong_scene.cpp,       scene/frame.cpp, once a light,
+//                    dot3demo/dot3_scene.cpp          through litPass
 // renderFrame        scene/frame.cpp                  shell/main_loop.cpp (drawFrame),
 //                                                     once a frame
 // vertexProgramPath  phongdemo/phong_programs.cpp,    resources/gpu_program.cpp
@@ -30,7 +30,9 @@
 // flushAfterRoom     geometry/room.h      the frame benchmark,    drawRoom
 //                                         a GL test (off)
 // frameClock         scene/frame.h        GL tests, benchmark,    scene/frame.cpp
-//                                         endurance harness
+//                                         endurance harness,
+//                                         velmora-bench
+// litPass            scene/frame.h        velmora-bench           scene/frame.cpp
 //
 // keys: the window procedure's signature is Windows' own, so what it sees
 // reaches the loop and the frame only as state: one program-wide table that
@@ -38,8 +40,8 @@
 // eyePosition, offsetRoomDepth: they cross the program's drawLitScene (the
 // pass's parameters, the room's depth offset inside drawRoom), and
 // drawLitScene and drawRoom take no arguments; both programs, the stand-ins
-// and the frame benchmark's wrap share those signatures too. flushAfterRoom
-// and frameClock: a harness changes them without the program knowing,
+// and the frame benchmark's wrap share those signatures too. flushAfterRoom,
+// frameClock and litPass: a harness changes them without the program knowing,
 // through the same argument-less drawRoom and renderFrame.
 #pragma once
 

@@ -113,6 +113,14 @@ def installed():
     return result.returncode == 0 and "install ok installed" in result.stdout
 
 
+# velmora-bench, its scene processes, its manual and its reference frames.
+BENCH_FILES = ["./usr/bin/velmora-bench", "./usr/libexec/velmora/velmora-bench-phongdemo",
+               "./usr/libexec/velmora/velmora-bench-dot3demo",
+               "./usr/share/man/man1/velmora-bench.1.gz",
+               "./usr/share/velmora/data/reference-frames/phongdemo-09425-1light.vmf",
+               "./usr/share/velmora/data/reference-frames/dot3demo-23700-2lights.vmf"]
+
+
 def check_deb_contents(deb, data):
     depends = capture("dpkg-deb", "-f", deb, "Depends")
     version = capture("dpkg-deb", "-f", deb, "Version").strip()
@@ -135,7 +143,8 @@ def check_deb_contents(deb, data):
                  + ["./usr/share/velmora/data/tric.cnd", "./usr/share/velmora/programs/phong.fp",
                     "./usr/share/doc/velmora/README", "./usr/share/doc/velmora/copyright",
                     "./usr/share/doc/velmora/changelog.gz"]
-                 + ["./usr/share/man/man1/%s.1.gz" % p for p in PROGRAMS]):
+                 + ["./usr/share/man/man1/%s.1.gz" % p for p in PROGRAMS]
+                 + BENCH_FILES):
         expect(" " + path + "\n" in listing, "the package lacks %s" % path)
 
 
@@ -295,6 +304,8 @@ def check_tarball(package_dir, checks):
         version = launcher_checks.cmake_version(distribution_checks.SOURCE_DIR)
         checks.check("tarball: the launchers' --help, --version and refusal of other arguments",
                      launcher_checks.check_options, tree, work, version)
+        checks.check("tarball: velmora-bench's frame check passes from the moved tree, "
+                     "with no display", check_tree_bench, tree, work)
         checks.check("tarball: with no display, one line and exit 1, and nothing made",
                      launcher_checks.check_no_display, tree, work)
         checks.check("tarball: a launcher error is shown by zenity, kdialog or xmessage when "
@@ -406,6 +417,16 @@ def check_tree_passes_failure(tree, work):
     expect(code == 1 and stderr.startswith("[[error]] error in fragment program at offset "),
            "ended with %d; stderr:\n%s" % (code, stderr))
     expect(runs[0] == direct, "through the launcher %r, by itself %r" % (runs[0], direct))
+
+
+def check_tree_bench(tree, work):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = subprocess.run([os.path.join(tree, "bin", "velmora-bench"), "--check"], cwd=work,
+                            env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                            timeout=300)
+    expect(result.returncode == 0 and result.stdout.splitlines()[-1:] == ["PASS"],
+           "velmora-bench --check ended with %d:\n%s%s" % (result.returncode, result.stdout,
+                                                           result.stderr))
 
 
 # The Windows zip ------------------------------------------------------------

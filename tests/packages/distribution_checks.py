@@ -158,10 +158,19 @@ def check_zip_programs(folder, checks, version, kind=""):
                  "German", check_zip_documents, folder)
     checks.check("the notice covers the runtime the %s.exe files carry; they load only "
                  "Windows' DLLs" % kind, check_runtime_notice, folder)
+    checks.check("velmora-bench.exe, its scene processes and the reference frames are there",
+                 check_zip_bench, folder)
     checks.check("both .exe files have a version resource with CMake's version",
                  check_version_resource, folder, version)
     checks.check("both .exe files have velmora.ico as icon resource 101",
                  check_icon_resource, folder)
+
+
+def check_zip_bench(folder):
+    for name in ("velmora-bench.exe", "velmora-bench-phongdemo.exe", "velmora-bench-dot3demo.exe",
+                 "data/reference-frames/phongdemo-09425-1light.vmf",
+                 "data/reference-frames/dot3demo-23700-2lights.vmf"):
+        expect(os.path.isfile(os.path.join(folder, name)), "the zip lacks %s" % name)
 
 
 def check_zip_documents(folder):
