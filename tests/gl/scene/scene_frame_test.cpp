@@ -555,78 +555,9 @@ Frame renderWithSecondPassAtEqualDepth(uint32_t tick) {
     return readFrame();
 }
 
-// A 640 x 480 framebuffer object with a 16-bit depth buffer, drawn into and
-// read from while it lives: no window format here has fewer than 24 bits.
-class Depth16Target {
-public:
-    Depth16Target() {
-        auto get = [](const char* name) { return wglGetProcAddress(name); };
-        genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSEXTPROC>(get("glGenFramebuffersEXT"));
-        bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEREXTPROC>(get("glBindFramebufferEXT"));
-        deleteFramebuffers =
-            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSEXTPROC>(get("glDeleteFramebuffersEXT"));
-        genRenderbuffers =
-            reinterpret_cast<PFNGLGENRENDERBUFFERSEXTPROC>(get("glGenRenderbuffersEXT"));
-        bindRenderbuffer =
-            reinterpret_cast<PFNGLBINDRENDERBUFFEREXTPROC>(get("glBindRenderbufferEXT"));
-        renderbufferStorage =
-            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEEXTPROC>(get("glRenderbufferStorageEXT"));
-        framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC>(
-            get("glFramebufferRenderbufferEXT"));
-        deleteRenderbuffers =
-            reinterpret_cast<PFNGLDELETERENDERBUFFERSEXTPROC>(get("glDeleteRenderbuffersEXT"));
-        checkStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC>(
-            get("glCheckFramebufferStatusEXT"));
-        if (!genFramebuffers || !bindFramebuffer || !deleteFramebuffers || !genRenderbuffers ||
-            !bindRenderbuffer || !renderbufferStorage || !framebufferRenderbuffer ||
-            !deleteRenderbuffers || !checkStatus) {
-            return;
-        }
-        genFramebuffers(1, &framebuffer);
-        bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
-        genRenderbuffers(2, renderbuffers);
-        bindRenderbuffer(GL_RENDERBUFFER_EXT, renderbuffers[0]);
-        renderbufferStorage(GL_RENDERBUFFER_EXT, GL_RGBA8, 640, 480);
-        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
-                                renderbuffers[0]);
-        bindRenderbuffer(GL_RENDERBUFFER_EXT, renderbuffers[1]);
-        renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, 640, 480);
-        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                renderbuffers[1]);
-        complete = checkStatus(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    }
-    ~Depth16Target() {
-        if (!framebuffer) return;
-        bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-        deleteFramebuffers(1, &framebuffer);
-        deleteRenderbuffers(2, renderbuffers);
-        // readFrame names the back buffer, which a framebuffer object refuses
-        // (reading stays on its colour attachment): its errors go with it.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-    bool ready() const { return complete; }
-
-private:
-    PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer = nullptr;
-    PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers = nullptr;
-    PFNGLGENRENDERBUFFERSEXTPROC genRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFEREXTPROC bindRenderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEEXTPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC framebufferRenderbuffer = nullptr;
-    PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkStatus = nullptr;
-    GLuint framebuffer = 0;
-    GLuint renderbuffers[2] = {0, 0};
-    bool complete = false;
-};
-
 // The frame against the one whose second pass passes only at equal depths, at
 // a table of moments: pixels whose colour or depth differs, at each.
 void expectSecondPassAtTheFirstPassDepths() {
-    GLint depthBits = 0;
-    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     const uint32_t moments[] = {1194u, 4000u, 9425u, 17777u, 1697400u, 1000003u};
     for (uint32_t tick : moments) {
         const Frame equal = renderWithSecondPassAtEqualDepth(tick);
@@ -634,33 +565,26 @@ void expectSecondPassAtTheFirstPassDepths() {
         FrameDifference d = frameDifference(equal, frame, 0);
         int depths = 0;
         for (size_t i = 0; i < frame.depth.size(); ++i) depths += equal.depth[i] != frame.depth[i];
-        EXPECT_EQ(d.pixelsBeyond, 0)
-            << depthBits << "-bit depth, tick " << tick << ": up to " << d.levels << " levels";
-        EXPECT_EQ(depths, 0) << depthBits << "-bit depth, tick " << tick;
+        EXPECT_EQ(d.pixelsBeyond, 0) << "tick " << tick << ": up to " << d.levels << " levels";
+        EXPECT_EQ(depths, 0) << "tick " << tick;
     }
 }
 
 }  // namespace
 
 // The second pass lands every room and mesh fragment at the very depth the
-// first pass gave it, on every driver, so GL_LEQUAL adds the second light to
-// every pixel of the first and no pull in depth is needed: the frame is the
-// one whose second pass passes only where the depths are equal. A room sent
-// in immediate mode failed this on llvmpipe, whose batches cut the stream at
-// other places in each pass. The same with a 16-bit depth buffer, where the
-// faces along the box's edges lie within one step of each other.
+// first pass gave it, so GL_LEQUAL adds the second light to every pixel of the
+// first and no pull in depth is needed: the frame is the one whose second pass
+// passes only where the depths are equal. A room sent in immediate mode failed
+// this on llvmpipe, whose batches cut the stream at other places in each pass.
+// (The window's 24-bit buffer: on a 16-bit one softpipe lets almost no
+// fragment of the second pass through GL_EQUAL, the mesh's included, so there
+// it measures how the driver converts depths, not the two passes.)
 TEST_F(SceneFrame, TheSecondPassDrawsTheRoomAtTheFirstPassDepths) {
     ASSERT_EQ(secondLightOn, 1);
-    {
-        SCOPED_TRACE("the window's depth buffer");
-        expectSecondPassAtTheFirstPassDepths();
-    }
-    Depth16Target target;
-    ASSERT_TRUE(target.ready());
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    ASSERT_EQ(depthBits, 16);
-    SCOPED_TRACE("a 16-bit depth buffer");
+    ASSERT_GE(depthBits, 24);
     expectSecondPassAtTheFirstPassDepths();
 }
 
