@@ -6,7 +6,6 @@
 #include "framework/gl/gl_extensions.h"
 
 bool flushAfterRoom = true;
-bool offsetRoomDepth = false;
 
 namespace {
 
@@ -46,12 +45,29 @@ void drawRoomFace(int32_t face) {
     }
 }
 
+namespace {
+
+// The room's batch as a display list of the context it was compiled in. A
+// driver may cut an immediate stream into batches at other places in each
+// pass, depending on what earlier draws left in its buffers, and a triangle
+// clipped in one cut then rounds a step deeper than in the other: the second
+// light lost whole triangles, and a pixel where two faces meet changed its
+// winner from frame to frame. A list is sent the same way every time. A new
+// context (F8) has no lists, so the name is asked of the current one.
+GLuint roomList = 0;
+
+}  // namespace
+
 void drawRoom() {
-    if (offsetRoomDepth) glEnable(GL_POLYGON_OFFSET_FILL);
-    glBegin(GL_QUADS);
-    for (int32_t face = 0; face < 6; ++face) drawRoomFace(face);
-    glEnd();
-    if (offsetRoomDepth) glDisable(GL_POLYGON_OFFSET_FILL);
+    if (!roomList || !glIsList(roomList)) {
+        roomList = glGenLists(1);
+        glNewList(roomList, GL_COMPILE);
+        glBegin(GL_QUADS);
+        for (int32_t face = 0; face < 6; ++face) drawRoomFace(face);
+        glEnd();
+        glEndList();
+    }
+    glCallList(roomList);
     // The room fills the view: the driver can shade it while the mesh is issued.
     if (flushAfterRoom) glFlush();
 }

@@ -31,10 +31,9 @@ Vector3 mapToFace(Vector3 v, int32_t face);
 // All six faces in one GL_QUADS batch, handed to the driver at once
 // (glFlush) unless a comparison turns flushAfterRoom off.
 extern bool flushAfterRoom;
-// The additive pass draws the room with the polygon offset the frame set, so
-// that a triangle batched differently from the first pass still passes the
-// depth test where that pass drew it. The mesh keeps its depths.
-extern bool offsetRoomDepth;
+// Compiled into a display list the first time in each rendering context, and
+// called from it in every pass, so that both passes give the room the same
+// depths.
 void drawRoom();
 // The 289 tiles of one face; only between glBegin and glEnd.
 void drawRoomFace(int32_t face);

@@ -1,8 +1,5 @@
 #include "framework/scene/frame.h"
 
-#include <cmath>
-
-#include "framework/geometry/room.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
 #include "framework/scene/animation.h"
@@ -63,22 +60,7 @@ void renderFrame() {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         lightPosition = secondLightPositionAt(angle);
-        // A driver may cut the room's immediate stream into batches at other
-        // places in each pass, and a room triangle then lands a rounding step
-        // or two deeper than where the first pass drew it. A constant pull of
-        // two 24-bit steps covers that; a slope term would pull each face by
-        // its own amount, and along the box's edges a hidden face seen at a
-        // grazing angle would come in front of the visible one. The pull is
-        // kept the same in depth, not in steps, on any depth buffer: two
-        // 16-bit steps would let the faces just behind the edges through.
-        // Only the room: the mesh comes from arrays, cut alike in both passes,
-        // and its hidden folds stay behind its silhouette.
-        GLint depthBits = 24;
-        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-        glPolygonOffset(0.0f, std::ldexp(-2.0f, depthBits - 24));
-        offsetRoomDepth = true;
         litPass();
-        offsetRoomDepth = false;
         glDisable(GL_BLEND);
         drawLightMarker(lightPosition);
     }

@@ -25,8 +25,6 @@
 // lightPosition,     scene/frame.h        scene/frame.cpp         drawLitScene
 // eyePosition
 // secondLightOn      scene/frame.h        scene/frame.cpp (L)     scene/frame.cpp, tests
-// offsetRoomDepth    geometry/room.h      scene/frame.cpp, round  drawRoom
-//                                         the second pass
 // flushAfterRoom     geometry/room.h      the frame benchmark,    drawRoom
 //                                         a GL test (off)
 // frameClock         scene/frame.h        GL tests, benchmark,    scene/frame.cpp
@@ -37,12 +35,12 @@
 // keys: the window procedure's signature is Windows' own, so what it sees
 // reaches the loop and the frame only as state: one program-wide table that
 // renderFrame, which takes no arguments, reads and clears. lightPosition,
-// eyePosition, offsetRoomDepth: they cross the program's drawLitScene (the
-// pass's parameters, the room's depth offset inside drawRoom), and
-// drawLitScene and drawRoom take no arguments; both programs, the stand-ins
-// and the frame benchmark's wrap share those signatures too. flushAfterRoom,
-// frameClock and litPass: a harness changes them without the program knowing,
-// through the same argument-less drawRoom and renderFrame.
+// eyePosition: they cross the program's drawLitScene (the pass's
+// parameters), and drawLitScene and drawRoom take no arguments; both
+// programs, the stand-ins and the frame benchmark's wrap share those
+// signatures too. flushAfterRoom, frameClock and litPass: a harness changes
+// them without the program knowing, through the same argument-less drawRoom
+// and renderFrame.
 #pragma once
 
 // Returns with everything loaded or ends the process.

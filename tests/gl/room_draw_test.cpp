@@ -1,6 +1,7 @@
 // The room as OpenGL receives it: the number of tiles, chosen corners with
-// their texture coordinate, tangent, binormal and normal, and the flush that
-// follows the batch, on a real context.
+// their texture coordinate, tangent, binormal and normal, the display list
+// each context compiles it into once, and the flush that follows it, on a
+// real context.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,8 +14,9 @@
 
 #include "framework/geometry/room.h"
 #include "gl/attribute_capture.h"
+#include "support/gl_context.h"
 
-// glBegin, glEnd and glFlush as this program calls them: defined here, they
+// glBegin, glEnd, glFlush and the display list calls as this program makes them: defined here, they
 // take the place of the driver's for every caller linked into the tests, log
 // themselves while a test asks, and hand on to the driver's own.
 namespace {
@@ -52,6 +54,24 @@ extern "C" void glFlush() {
     static const auto real = driversOwn<void (*)()>("glFlush");
     logCall("glFlush");
     real();
+}
+
+extern "C" void glNewList(GLuint list, GLenum mode) {
+    static const auto real = driversOwn<void (*)(GLuint, GLenum)>("glNewList");
+    logCall("glNewList");
+    real(list, mode);
+}
+
+extern "C" void glEndList() {
+    static const auto real = driversOwn<void (*)()>("glEndList");
+    logCall("glEndList");
+    real();
+}
+
+extern "C" void glCallList(GLuint list) {
+    static const auto real = driversOwn<void (*)(GLuint)>("glCallList");
+    logCall("glCallList");
+    real(list);
 }
 
 namespace {
@@ -193,29 +213,60 @@ TEST_F(RoomDraw, SendsEveryVertexExactlyAndInOrder) {
     }
 }
 
-// The room's batch goes to the driver as soon as it is complete: one flush,
-// after glEnd (inside the batch a flush is an error and does nothing).
-// Without the comparison's switch there is none.
+// The calls of one drawRoom, and whether GL saw an error among them.
+std::vector<std::string> roomCalls() {
+    while (glGetError() != GL_NO_ERROR) continue;
+    glCallLog.clear();
+    logGlCalls = true;
+    drawRoom();
+    logGlCalls = false;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    return glCallLog;
+}
+
+const std::vector<std::string> compiledAndCalled = {"glNewList", "glBegin",    "glEnd",
+                                                    "glEndList", "glCallList", "glFlush"};
+const std::vector<std::string> called = {"glCallList", "glFlush"};
+
+// Each rendering context compiles the room's one batch into a list the first
+// time it draws it, and every later pass only calls that list. A context made
+// after another (the full-screen switch) holds none of its lists, and going
+// back to the first one finds its list still there.
+TEST_F(RoomDraw, EachContextCompilesItsBatchOnceAndCallsItInEveryPass) {
+    const TestGLContext& test = testGLContext();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "a new context" : "a new context after that one went");
+        HGLRC context = wglCreateContext(test.dc);
+        ASSERT_NE(context, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(test.dc, context));
+        EXPECT_EQ(roomCalls(), compiledAndCalled);
+        EXPECT_EQ(roomCalls(), called);
+        EXPECT_EQ(roomCalls(), called);
+        ASSERT_TRUE(wglMakeCurrent(test.dc, test.context));
+        wglDeleteContext(context);
+        roomCalls();
+        EXPECT_EQ(roomCalls(), called) << "the suite's own context";
+    }
+}
+
+// The room goes to the driver as soon as its list is called: one flush,
+// after it. Without the comparison's switch there is none.
 TEST_F(RoomDraw, FlushesOnceRightAfterItsBatch) {
     struct Case {
         bool flush;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {true, {"glBegin", "glEnd", "glFlush"}},
-        {false, {"glBegin", "glEnd"}},
+        {true, {"glCallList", "glFlush"}},
+        {false, {"glCallList"}},
     };
+    drawRoom();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flush ? "flushAfterRoom" : "no flushAfterRoom");
-        while (glGetError() != GL_NO_ERROR) continue;
         flushAfterRoom = c.flush;
-        glCallLog.clear();
-        logGlCalls = true;
-        drawRoom();
-        logGlCalls = false;
+        std::vector<std::string> calls = roomCalls();
         flushAfterRoom = true;
-        EXPECT_EQ(glCallLog, c.calls);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(calls, c.calls);
     }
 }
 

@@ -331,9 +331,6 @@ TEST_F(SceneFrame, LeavesTheStateTheNextFrameResets) {
     EXPECT_EQ(src, GL_ONE);
     EXPECT_EQ(dst, GL_ONE);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    // The second pass's room offset is off again, for the marker and overlay
-    // and the next frame's first pass.
-    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
     EXPECT_EQ(active, GL_TEXTURE0_ARB);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
@@ -407,13 +404,9 @@ TEST_F(SceneFrame, SameClockGivesTheSameFrameInANewContext) {
 
 namespace {
 
-// llvmpipe cuts the room's vertex stream where its vertex buffer fills, which
-// depends on what earlier frames left in it, and a triangle then rounds along
-// another path: a few levels at a few pixels, or another winner on a face
-// line. (Without the room's polygon offset in the second pass the same rounding
-// lost whole room triangles of the second light.) Frames that must match to the
-// bit are each drawn in a new context, after the same frames at the same tick.
-// afterSetUp runs in the new context once its scene is set up.
+// Frames that must match to the bit are each drawn in a new context, after the
+// same frames at the same tick. afterSetUp runs in the new context once its
+// scene is set up.
 Frame renderInNewContext(uint32_t tick, int framesBefore,
                          const std::function<void()>& afterSetUp = nullptr) {
     const TestGLContext& test = testGLContext();
@@ -485,43 +478,52 @@ FrameDifference frameDifference(const Frame& a, const Frame& b, int tolerance) {
 
 }  // namespace
 
-// With the clock frozen, every frame of a context draws the same picture,
-// whatever the frames before it left in the driver's vertex buffers: the
-// second pass loses no triangle where the first drew it. Each moment starts
-// in a new context, so its first frame has no frames before it. llvmpipe
-// draws even one light up to a dozen levels apart at a few dozen pixels after
-// other histories (its batches round the same vertices along other paths, and
-// a face line's winner can change), so the frames match within twice that; a
-// lost second light is 100 levels and more.
+// With the clock frozen, every frame of a context draws the same picture to
+// the bit, whatever the frames before it left in the driver's buffers, with
+// one light and with two. Each moment starts in a new context, so its first
+// frame has no frames before it. Nothing is let through: the room is the same
+// list in every pass and the mesh the same arrays. Sent as an immediate
+// stream, cut into batches where a vertex buffer happened to fill, the room
+// differed here by a level or two at a few dozen pixels, a pixel where two
+// faces meet went between the floor's colour and the wall's grout (up to 128
+// levels: ticks 1000003 and 250000000), and the second light lost room
+// triangles (ticks 1500, 17777, 1194, 1697400 and 4242424 on later Mesa).
 TEST_F(SceneFrame, BothLightsDrawAMomentTheSameAfterAnyEarlierFrames) {
-    ASSERT_EQ(secondLightOn, 1);
-    const uint32_t moments[] = {0u, 1500u, 2356u, 4000u, 17777u};
+    const uint32_t moments[] = {0u,     1500u,    2356u,    4000u,    17777u,
+                                1194u,  1697400u, 4242424u, 1000003u, 250000000u};
     const int framesBefore = 5;
-    const int tolerance = 24;
     const TestGLContext& test = testGLContext();
-    for (uint32_t tick : moments) {
-        HGLRC context = wglCreateContext(test.dc);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(wglMakeCurrent(test.dc, context));
-        startScene();
-        const Frame first = renderAt(tick);
-        for (int n = 1; n <= framesBefore; ++n) {
-            FrameDifference d = frameDifference(first, renderAt(tick), tolerance);
-            EXPECT_EQ(d.pixelsBeyond, 0) << "tick " << tick << " after " << n
-                                         << " frames: up to " << d.levels << " levels apart";
+    for (int lights = 2; lights >= 1; --lights) {
+        for (uint32_t tick : moments) {
+            HGLRC context = wglCreateContext(test.dc);
+            ASSERT_NE(context, nullptr);
+            ASSERT_TRUE(wglMakeCurrent(test.dc, context));
+            startScene();
+            secondLightOn = lights - 1;
+            const Frame first = renderAt(tick);
+            for (int n = 1; n <= framesBefore; ++n) {
+                const Frame again = renderAt(tick);
+                FrameDifference d = frameDifference(first, again, 0);
+                int depths = 0;
+                for (size_t i = 0; i < first.depth.size(); ++i) depths += first.depth[i] != again.depth[i];
+                EXPECT_EQ(d.pixelsBeyond, 0) << lights << " lights, tick " << tick << " after " << n
+                                             << " frames: up to " << d.levels << " levels apart";
+                EXPECT_EQ(depths, 0) << lights << " lights, tick " << tick << " after " << n << " frames";
+            }
+            ASSERT_TRUE(wglMakeCurrent(test.dc, test.context));
+            wglDeleteContext(context);
         }
-        ASSERT_TRUE(wglMakeCurrent(test.dc, test.context));
-        wglDeleteContext(context);
     }
     // The suite's own context, with its scene set up again.
+    secondLightOn = 1;
     startScene();
 }
 
 namespace {
 
-// The frame as renderFrame draws it, but with the second pass's room at the
-// depths the first pass gave it.
-Frame renderWithoutRoomOffset(uint32_t tick) {
+// The frame as renderFrame draws it, but with the second pass drawn only where
+// its depth equals what the first pass left.
+Frame renderWithSecondPassAtEqualDepth(uint32_t tick) {
     clockValue() = tick;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
@@ -543,7 +545,9 @@ Frame renderWithoutRoomOffset(uint32_t tick) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     lightPosition = secondLightPositionAt(angle);
+    glDepthFunc(GL_EQUAL);
     drawLitScene();
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
     drawLightMarker(lightPosition);
     glEnable(GL_TEXTURE_2D);
@@ -551,116 +555,37 @@ Frame renderWithoutRoomOffset(uint32_t tick) {
     return readFrame();
 }
 
-// A 640 x 480 framebuffer object with a 16-bit depth buffer, drawn into and
-// read from while it lives: no window format here has fewer than 24 bits.
-class Depth16Target {
-public:
-    Depth16Target() {
-        auto get = [](const char* name) { return wglGetProcAddress(name); };
-        genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSEXTPROC>(get("glGenFramebuffersEXT"));
-        bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFEREXTPROC>(get("glBindFramebufferEXT"));
-        deleteFramebuffers =
-            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSEXTPROC>(get("glDeleteFramebuffersEXT"));
-        genRenderbuffers =
-            reinterpret_cast<PFNGLGENRENDERBUFFERSEXTPROC>(get("glGenRenderbuffersEXT"));
-        bindRenderbuffer =
-            reinterpret_cast<PFNGLBINDRENDERBUFFEREXTPROC>(get("glBindRenderbufferEXT"));
-        renderbufferStorage =
-            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEEXTPROC>(get("glRenderbufferStorageEXT"));
-        framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC>(
-            get("glFramebufferRenderbufferEXT"));
-        deleteRenderbuffers =
-            reinterpret_cast<PFNGLDELETERENDERBUFFERSEXTPROC>(get("glDeleteRenderbuffersEXT"));
-        checkStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC>(
-            get("glCheckFramebufferStatusEXT"));
-        if (!genFramebuffers || !bindFramebuffer || !deleteFramebuffers || !genRenderbuffers ||
-            !bindRenderbuffer || !renderbufferStorage || !framebufferRenderbuffer ||
-            !deleteRenderbuffers || !checkStatus) {
-            return;
-        }
-        genFramebuffers(1, &framebuffer);
-        bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
-        genRenderbuffers(2, renderbuffers);
-        bindRenderbuffer(GL_RENDERBUFFER_EXT, renderbuffers[0]);
-        renderbufferStorage(GL_RENDERBUFFER_EXT, GL_RGBA8, 640, 480);
-        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
-                                renderbuffers[0]);
-        bindRenderbuffer(GL_RENDERBUFFER_EXT, renderbuffers[1]);
-        renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT16, 640, 480);
-        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                renderbuffers[1]);
-        complete = checkStatus(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    }
-    ~Depth16Target() {
-        if (!framebuffer) return;
-        bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
-        deleteFramebuffers(1, &framebuffer);
-        deleteRenderbuffers(2, renderbuffers);
-        // readFrame names the back buffer, which a framebuffer object refuses
-        // (reading stays on its colour attachment): its errors go with it.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-    bool ready() const { return complete; }
-
-private:
-    PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer = nullptr;
-    PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers = nullptr;
-    PFNGLGENRENDERBUFFERSEXTPROC genRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFEREXTPROC bindRenderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEEXTPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC framebufferRenderbuffer = nullptr;
-    PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkStatus = nullptr;
-    GLuint framebuffer = 0;
-    GLuint renderbuffers[2] = {0, 0};
-    bool complete = false;
-};
-
-// The frame with the room's offset against the frame without it, at a table
-// of moments: how many pixels differ by more than rounding, at each.
-void expectRoomOffsetMovesAtMost(int handful) {
-    GLint depthBits = 0;
-    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    const uint32_t moments[] = {1194u, 4000u, 9425u, 17777u, 1697400u};
+// The frame against the one whose second pass passes only at equal depths, at
+// a table of moments: pixels whose colour or depth differs, at each.
+void expectSecondPassAtTheFirstPassDepths() {
+    const uint32_t moments[] = {1194u, 4000u, 9425u, 17777u, 1697400u, 1000003u};
     for (uint32_t tick : moments) {
-        const Frame plain = renderWithoutRoomOffset(tick);
-        const Frame offset = renderAt(tick);
-        FrameDifference d = frameDifference(plain, offset, 2);
-        EXPECT_LE(d.pixelsBeyond, handful)
-            << depthBits << "-bit depth, tick " << tick << ": up to " << d.levels << " levels";
+        const Frame equal = renderWithSecondPassAtEqualDepth(tick);
+        const Frame frame = renderAt(tick);
+        FrameDifference d = frameDifference(equal, frame, 0);
+        int depths = 0;
+        for (size_t i = 0; i < frame.depth.size(); ++i) depths += equal.depth[i] != frame.depth[i];
+        EXPECT_EQ(d.pixelsBeyond, 0) << "tick " << tick << ": up to " << d.levels << " levels";
+        EXPECT_EQ(depths, 0) << "tick " << tick;
     }
 }
 
 }  // namespace
 
-// The room's offset in the second pass pulls it forward by so little that no
-// face hidden just behind a box edge comes through: on a driver whose passes
-// agree without any offset, the frame with it is the frame without it but at
-// a handful of pixels. An offset with a slope term, (-1, -1), brightens or
-// darkens a thousand pixels along the edges of every frame, and a pull of two
-// steps of a 16-bit buffer five hundred or more.
-TEST_F(SceneFrame, TheRoomOffsetLeavesTheBoxEdgesAsTheyAreWithoutIt) {
-    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer.rfind("llvmpipe", 0) == 0) {
-        GTEST_SKIP() << "llvmpipe's two passes round the room apart even without the offset, "
-                        "so only softpipe and zink over lavapipe can measure what it adds";
-    }
+// The second pass lands every room and mesh fragment at the very depth the
+// first pass gave it, so GL_LEQUAL adds the second light to every pixel of the
+// first and no pull in depth is needed: the frame is the one whose second pass
+// passes only where the depths are equal. A room sent in immediate mode failed
+// this on llvmpipe, whose batches cut the stream at other places in each pass.
+// (The window's 24-bit buffer: on a 16-bit one softpipe lets almost no
+// fragment of the second pass through GL_EQUAL, the mesh's included, so there
+// it measures how the driver converts depths, not the two passes.)
+TEST_F(SceneFrame, TheSecondPassDrawsTheRoomAtTheFirstPassDepths) {
     ASSERT_EQ(secondLightOn, 1);
-    {
-        SCOPED_TRACE("the window's depth buffer");
-        expectRoomOffsetMovesAtMost(10);
-    }
-    Depth16Target target;
-    ASSERT_TRUE(target.ready());
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    ASSERT_EQ(depthBits, 16);
-    // Along the edges the faces lie within one 16-bit step of each other over
-    // more pixels, and the same small pull tips a few more of them.
-    SCOPED_TRACE("a 16-bit depth buffer");
-    expectRoomOffsetMovesAtMost(30);
+    ASSERT_GE(depthBits, 24);
+    expectSecondPassAtTheFirstPassDepths();
 }
 
 namespace {
