@@ -601,6 +601,20 @@ int frameCheck(const Options& o, const Layout& layout) {
     return failures ? 1 : 0;
 }
 
+// The scene processes run in the folder that holds their data, so a folder
+// the user names relative to where they are is made absolute first.
+std::string absolutePath(const std::string& path) {
+    if (path.empty()) return path;
+#ifdef _WIN32
+    char full[_MAX_PATH];
+    return _fullpath(full, path.c_str(), sizeof full) ? std::string(full) : path;
+#else
+    if (path[0] == '/') return path;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -608,6 +622,8 @@ int main(int argc, char** argv) {
     bool done = false;
     if (const int status = parse(argc, argv, options, done)) return status;
     if (done) return 0;
+    for (std::string* path : {&options.diffDir, &options.references, &options.makeReferences})
+        *path = absolutePath(*path);
     const Layout layout = findLayout(ownFolder(argv[0]));
     if (!layout.found) {
         std::fprintf(stderr, "velmora-bench: the scene processes and the data are not beside "

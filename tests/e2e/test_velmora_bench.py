@@ -64,9 +64,9 @@ def environment(display=None, extra=None):
     return env
 
 
-def bench(*args, env=None, timeout=300):
+def bench(*args, env=None, cwd=None, timeout=300):
     return subprocess.run([BENCH, *args], capture_output=True, text=True, env=env or environment(),
-                          timeout=timeout)
+                          cwd=cwd, timeout=timeout)
 
 
 def validate(test, value, schema, where="record"):
@@ -248,8 +248,10 @@ class FrameCheck(unittest.TestCase):
     def test_each_driver_fault_fails(self):
         for fault, (failing, untouched) in FAULTS.items():
             with self.subTest(fault=fault):
+                # A folder named from where the user stands, not from where
+                # the scene processes find their data.
                 diffs = os.path.join(self.folder, fault)
-                run = bench("--check", "--diff-dir", diffs, env=environment(extra={
+                run = bench("--check", "--diff-dir", fault, cwd=self.folder, env=environment(extra={
                     "LD_PRELOAD": os.path.join(FAULT_DIR, "fault_%s.so" % fault)}))
                 self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
                 verdicts = frame_lines(run.stdout)
