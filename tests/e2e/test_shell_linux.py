@@ -122,6 +122,29 @@ class WindowedRun(unittest.TestCase):
             os.rmdir(no_drivers)
 
 
+class KeysByTheirMeaning(unittest.TestCase):
+    """Escape is the key the layout makes Escape, wherever it lies, as
+    Windows gives VK_ESCAPE for it."""
+
+    def test_caps_lock_and_escape_swapped(self):
+        with Display(640, 480) as display, Program(display, "phongdemo") as run:
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.wait_for_drawing(window, program=run)
+            labelled_escape = harness.keycode_of(display.name, "Escape")
+            labelled_caps = harness.keycode_of(display.name, "Caps_Lock")
+            # (The server takes a new layout only while a client is connected.)
+            display.run("setxkbmap", "-option", "caps:swapescape")
+            self.assertEqual(harness.keysym_name_of(display.name, labelled_escape), "Caps_Lock")
+            self.assertEqual(harness.keysym_name_of(display.name, labelled_caps), "Escape")
+            display.focus(window)
+            harness.press_keycode(display.name, labelled_escape, 0.3)
+            time.sleep(1.5)
+            self.assertFalse(run.exited(), "the key that now types Caps Lock ended it: %s"
+                             % run.stderr())
+            harness.press_keycode(display.name, labelled_caps, 0.3)
+            self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+
+
 def run_to_escape(test, display, run):
     """The program is not held: its window draws, and Escape ends it."""
     window = display.wait_for_window(WINDOW_NAME, program=run)
