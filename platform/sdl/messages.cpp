@@ -2,6 +2,9 @@
 // would produce: input is posted and comes out of PeekMessageA; size,
 // activation and close are sent to the window procedure from inside
 // PeekMessageA, as Windows dispatches its sent messages there.
+#include <SDL_syswm.h>
+
+#include <cstring>
 #include <deque>
 
 #include "platform/sdl/key_map.h"
@@ -12,7 +15,15 @@ namespace sdl_layer {
 
 namespace {
 
-std::deque<MSG> postedMessages;
+// Keyboard input is the thread's, not a window's: an entry of it whose
+// window went, or that came while SDL named no window, goes to the window
+// that has the keyboard when it is taken, as on Windows.
+struct QueuedMessage {
+    MSG msg;
+    bool input;
+};
+
+std::deque<QueuedMessage> postedMessages;
 bool quitPosted = false;
 int quitCode = 0;
 
@@ -26,12 +37,22 @@ bool passesFilter(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
     return msg.message >= filterMin && msg.message <= filterMax;
 }
 
+// Keys that were down when the window that had them went. SDL lets go of
+// them then; the key is still held, and its next key-down in the new window
+// is an auto-repeat, as Windows sends it.
+bool heldOver[256] = {};
+// Which keys the thread's key messages left down.
+bool keyDown[256] = {};
+
 void postKey(HWND window, const SDL_KeyboardEvent& key) {
     int virtualKey = virtualKeyFor(key.keysym.scancode, key.keysym.sym);
     if (virtualKey == 0) {
         return;
     }
     bool down = key.state == SDL_PRESSED;
+    bool repeated = key.repeat != 0 || (down && heldOver[virtualKey]);
+    heldOver[virtualKey] = false;
+    keyDown[virtualKey] = down;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
     // Alt with Ctrl is AltGr on Windows and gives ordinary key messages.
@@ -40,7 +61,118 @@ void postKey(HWND window, const SDL_KeyboardEvent& key) {
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
                         : (system ? WM_SYSKEYUP : WM_KEYUP);
     postToQueue(window, message, static_cast<WPARAM>(virtualKey),
-                keyMessageParam(down, key.repeat != 0, alt && !ctrl));
+                keyMessageParam(down, repeated, alt && !ctrl));
+    postedMessages.back().input = true;
+}
+
+// The window keyboard input goes to when SDL names none (until its focus
+// arrives, some 200 ms after a window is shown) or it named a window that
+// went: the newest one shown, which Windows activates as it shows it.
+HWND keyboardWindow() {
+    const std::vector<HWND>& live = liveWindowList();
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        if ((*it)->visible && !(*it)->minimised && !(*it)->xWindowGone) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+// The keys physically down now, as SDL keys, from the X server: SDL tells a
+// new window of the modifiers held, never of the other keys.
+std::vector<SDL_Keysym> keysHeldNow(SDL_Window* sdlWindow) {
+    std::vector<SDL_Keysym> held;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return held;
+    }
+    static void* library = SDL_LoadObject("libX11.so.6");
+    if (!library) {
+        return held;
+    }
+    using QueryKeymap = int (*)(Display*, char*);
+    using KeycodeToKeysym = KeySym (*)(Display*, KeyCode, int, int);
+    using KeysymToString = char* (*)(KeySym);
+    auto queryKeymap = reinterpret_cast<QueryKeymap>(SDL_LoadFunction(library, "XQueryKeymap"));
+    auto toKeysym = reinterpret_cast<KeycodeToKeysym>(SDL_LoadFunction(library, "XkbKeycodeToKeysym"));
+    auto toName = reinterpret_cast<KeysymToString>(SDL_LoadFunction(library, "XKeysymToString"));
+    char keymap[32];
+    if (!queryKeymap || !toKeysym || !toName || !queryKeymap(info.info.x11.display, keymap)) {
+        return held;
+    }
+    for (int code = 8; code < 256; ++code) {
+        if (!(keymap[code / 8] & (1 << (code % 8)))) {
+            continue;
+        }
+        // X names its keysyms as SDL names its keys, for the ones that matter.
+        const char* name = toName(toKeysym(info.info.x11.display, static_cast<KeyCode>(code), 0, 0));
+        SDL_Keycode keycode = name ? SDL_GetKeyFromName(name) : SDLK_UNKNOWN;
+        if (keycode != SDLK_UNKNOWN) {
+            SDL_Keysym keysym;
+            std::memset(&keysym, 0, sizeof keysym);
+            keysym.sym = keycode;
+            keysym.scancode = SDL_GetScancodeFromKey(keycode);
+            held.push_back(keysym);
+        }
+    }
+    return held;
+}
+
+// A window that has just got the keyboard hears of the keys pressed while
+// none of the thread's windows had it, held still, as their auto-repeat
+// would tell it on Windows; and of the ones let go meanwhile.
+void tellHeldKeys(HWND window) {
+    bool held[256] = {};
+    for (const SDL_Keysym& keysym : keysHeldNow(window->sdlWindow)) {
+        int virtualKey = virtualKeyFor(keysym.scancode, keysym.sym);
+        if (virtualKey == 0 || held[virtualKey]) {
+            continue;
+        }
+        held[virtualKey] = true;
+        if (!keyDown[virtualKey]) {
+            keyDown[virtualKey] = true;
+            postToQueue(window, WM_KEYDOWN, static_cast<WPARAM>(virtualKey),
+                        keyMessageParam(true, false, false));
+            postedMessages.back().input = true;
+        }
+    }
+    for (int virtualKey = 1; virtualKey < 256; ++virtualKey) {
+        if (heldOver[virtualKey] && !held[virtualKey]) {
+            heldOver[virtualKey] = false;
+            keyDown[virtualKey] = false;
+            postToQueue(window, WM_KEYUP, static_cast<WPARAM>(virtualKey),
+                        keyMessageParam(false, false, false));
+            postedMessages.back().input = true;
+        }
+    }
+}
+
+Uint32 keyboardWindowId = 0;
+
+void noteKeyboardWindow() {
+    HWND window = keyboardWindow();
+    Uint32 id = window ? SDL_GetWindowID(window->sdlWindow) : 0;
+    if (id != keyboardWindowId) {
+        keyboardWindowId = id;
+        if (window) {
+            tellHeldKeys(window);
+        }
+    }
+}
+
+void translateKey(const SDL_KeyboardEvent& key) {
+    if (HWND window = windowForSdlId(key.windowID)) {
+        postKey(window, key);
+    } else if (key.windowID == 0 || key.state == SDL_PRESSED) {
+        postKey(nullptr, key);
+    } else {
+        // SDL letting go of the keys of a window that is gone: no key went up.
+        int virtualKey = virtualKeyFor(key.keysym.scancode, key.keysym.sym);
+        if (virtualKey != 0) {
+            heldOver[virtualKey] = true;
+        }
+    }
 }
 
 void setMinimised(HWND window, bool minimised) {
@@ -118,6 +250,7 @@ void pumpEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return;
     }
+    noteKeyboardWindow();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -134,13 +267,9 @@ void pumpEvents() {
             break;
         }
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            HWND window = windowForSdlId(event.key.windowID);
-            if (window) {
-                postKey(window, event.key);
-            }
+        case SDL_KEYUP:
+            translateKey(event.key);
             break;
-        }
         default:
             break;
         }
@@ -179,12 +308,27 @@ void postToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.time = GetTickCount();
     msg.pt.x = 0;
     msg.pt.y = 0;
-    postedMessages.push_back(msg);
+    postedMessages.push_back({msg, false});
 }
 
 void dropMessagesFor(HWND window) {
+    // What the keyboard sent while the window was still there, before SDL
+    // forgets the window and with it the keys that came for it.
+    if (SDL_WasInit(SDL_INIT_VIDEO) && window->sdlWindow) {
+        SDL_PumpEvents();
+        SDL_Event events[64];
+        int count;
+        while ((count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP)) > 0) {
+            for (int i = 0; i < count; ++i) {
+                translateKey(events[i].key);
+            }
+        }
+    }
     for (auto it = postedMessages.begin(); it != postedMessages.end();) {
-        if (it->hwnd == window) {
+        if (it->msg.hwnd == window && it->input) {
+            it->msg.hwnd = nullptr;
+            ++it;
+        } else if (it->msg.hwnd == window) {
             it = postedMessages.erase(it);
         } else {
             ++it;
@@ -202,14 +346,20 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
         return FALSE;
     }
     pumpEvents();
-    for (auto it = postedMessages.begin(); it != postedMessages.end(); ++it) {
-        if (passesFilter(*it, window, filterMin, filterMax)) {
-            *msg = *it;
-            if (removeFlags & PM_REMOVE) {
-                postedMessages.erase(it);
-            }
-            return TRUE;
+    for (auto it = postedMessages.begin(); it != postedMessages.end();) {
+        if (it->input && !it->msg.hwnd && !(it->msg.hwnd = keyboardWindow())) {
+            it = postedMessages.erase(it);  // no window of this thread to take it
+            continue;
         }
+        if (!passesFilter(it->msg, window, filterMin, filterMax)) {
+            ++it;
+            continue;
+        }
+        *msg = it->msg;
+        if (removeFlags & PM_REMOVE) {
+            postedMessages.erase(it);
+        }
+        return TRUE;
     }
     // WM_QUIT comes only once nothing else is waiting, as on Windows.
     bool quitInRange = (filterMin == 0 && filterMax == 0) ||

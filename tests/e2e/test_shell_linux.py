@@ -340,6 +340,29 @@ class FullScreenSwitch(unittest.TestCase):
             display.press("Escape", window, program=run)
             self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
+    def test_escape_pressed_during_the_switch_reaches_the_new_window(self):
+        # Held 0.3 s, pressed while the old window goes and the new one is
+        # made: Windows gives the thread's keyboard input to the window that
+        # has the focus when the message is taken.
+        for direction in ("to full screen", "back to the window"):
+            for delay in (0.05, 0.1, 0.15, 0.2):
+                with self.subTest(direction=direction, delay=delay), \
+                        Display(640, 480) as display, Program(display, "phongdemo") as run:
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.wait_for_drawing(window, program=run)
+                    if direction == "back to the window":
+                        display.press("F8", window, program=run)
+                        self.assertTrue(self.wait_for_cursor(display, hidden=True))
+                        window = display.wait_for_window(WINDOW_NAME, program=run)
+                        display.wait_for_drawing(window, program=run)
+                    display.focus(window)
+                    f8 = harness.keycode_of(display.name, "F8")
+                    escape = harness.keycode_of(display.name, "Escape")
+                    harness.key_events(display.name, [(0, f8, True), (0.3, f8, False),
+                                                      (delay, escape, True),
+                                                      (delay + 0.3, escape, False)])
+                    self.assertEqual(run.wait(10), ESCAPE_EXIT_CODE, run.stderr())
+
     def test_no_mode_asks_yes_goes_on_windowed_no_ends_with_zero(self):
         with Display(1024, 768) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)

@@ -304,6 +304,12 @@ def keysym_name_of(display_name, keycode):
 def press_keycode(display_name, keycode, hold):
     """Presses and releases the key at a keycode, whatever it types, as a
     keyboard would (XTEST)."""
+    key_events(display_name, [(0, keycode, True), (hold, keycode, False)])
+
+
+def key_events(display_name, events):
+    """Presses (True) and releases (False) keys by keycode at given seconds
+    from now, as a keyboard would (XTEST): a list of (time, keycode, down)."""
     x = _keyboard_calls()
     xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
     xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
@@ -312,10 +318,10 @@ def press_keycode(display_name, keycode, hold):
     if not dpy:
         raise RuntimeError("cannot open display %s" % display_name)
     try:
-        xtst.XTestFakeKeyEvent(dpy, keycode, 1, 0)
-        x.XSync(dpy, 0)
-        time.sleep(hold)
-        xtst.XTestFakeKeyEvent(dpy, keycode, 0, 0)
-        x.XSync(dpy, 0)
+        start = time.monotonic()
+        for at, keycode, down in sorted(events, key=lambda e: e[0]):
+            time.sleep(max(0.0, start + at - time.monotonic()))
+            xtst.XTestFakeKeyEvent(dpy, keycode, 1 if down else 0, 0)
+            x.XSync(dpy, 0)
     finally:
         x.XCloseDisplay(dpy)
