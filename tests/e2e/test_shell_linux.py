@@ -385,6 +385,57 @@ class FullScreenSwitch(unittest.TestCase):
             self.assertEqual(run.wait(), 0, run.stderr())
             self.assertEqual(run.stderr().count(QUESTION), 2)
 
+    def test_question_box_answers_by_tab_and_by_the_mouse(self):
+        # Tab moves the focus from Yes to No and back; a click answers with
+        # the button clicked, whichever has the focus.
+        for way in ("tab", "mouse"):
+            with self.subTest(way=way), Display(1024, 768) as display, \
+                    Program(display, "phongdemo") as run:
+                for answer in ("Yes", "No"):
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.press("F8", window, program=run)
+                    box = display.wait_for_window(QUESTION_CAPTION, program=run)
+                    time.sleep(0.5)
+                    if way == "tab":
+                        display.focus(box)
+                        for _ in range(2 if answer == "Yes" else 1):
+                            display.press("Tab", box)
+                        display.press("Return", box)
+                    else:
+                        yes, no = self.button_centres(display.screenshot(box))
+                        x, y = yes if answer == "Yes" else no
+                        display.run("xdotool", "mousemove", "--window", str(box), str(x), str(y),
+                                    "click", "1")
+                    if answer == "Yes":
+                        self.assertTrue(display.wait_until_gone(box))
+                        time.sleep(1)
+                        self.assertFalse(run.exited(), "Yes ended it: %s" % run.stderr())
+                self.assertEqual(run.wait(), 0, run.stderr())
+                self.assertEqual(run.stderr().count(QUESTION), 2)
+
+    @staticmethod
+    def button_centres(shot):
+        """The centres of the box's buttons, left to right, found as the runs
+        of columns where the button strip shows the buttons' face colour."""
+        face = (225, 225, 225)
+        columns, rows = [], []
+        for x in range(shot.width):
+            found = [y for y in range(shot.height - 60, shot.height)
+                     if shot.getpixel((x, y)) == face]
+            if found:
+                columns.append(x)
+                rows.extend(found)
+        runs = []
+        for x in columns:
+            if runs and x == runs[-1][1] + 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        runs = [r for r in runs if r[1] - r[0] > 20]
+        assert len(runs) == 2, "buttons found: %r" % runs
+        middle = (min(rows) + max(rows)) // 2
+        return [((a + b) // 2, middle) for a, b in runs]
+
     def test_question_box_reads_on_every_screen_in_the_user_language(self):
         # Which labels each locale setting gives, by the usual precedence.
         german, english = "Ja/Nein", "Yes/No"
@@ -392,6 +443,7 @@ class FullScreenSwitch(unittest.TestCase):
             ({"LANG": "de_DE.UTF-8"}, german),
             ({"LANG": "C"}, english),
             ({"LC_ALL": "C", "LANG": "de_DE.UTF-8"}, english),
+            ({"LC_ALL": "C", "LC_MESSAGES": "de_DE.UTF-8", "LANG": "de_DE.UTF-8"}, english),
             ({"LC_MESSAGES": "de_AT.UTF-8", "LANG": "C"}, german),
             ({"LANG": "dex_DE"}, english),
         ]
