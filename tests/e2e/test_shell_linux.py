@@ -294,6 +294,36 @@ class ClosedStandardStreams(unittest.TestCase):
                     self.assertIn("[[error]] mesh file ./data/tric.cnd is damaged", run.stderr())
 
 
+class BoxAboveTheWindow(unittest.TestCase):
+    """A box shown while the program's window is up is a transient of that
+    window, so that a window manager keeps it above it (full screen too),
+    and opens above it where no window manager runs."""
+
+    def test_the_missing_picture_box_in_a_window_and_in_full_screen(self):
+        picture = harness.KEY_PICTURES["phongdemo"]
+        with Display(640, 480) as display, \
+                Program(display, "phongdemo", prepare=data_without(picture)) as run:
+            for mode in ("window", "full screen"):
+                with self.subTest(mode=mode):
+                    box = display.wait_for_window("Error", program=run)
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    self.assertEqual(self.transient_for(display, box), window)
+                    stacking = display.all_windows()
+                    # (xwininfo lists the top-most first.)
+                    self.assertLess(stacking.index(box), stacking.index(window))
+                    display.press("Return", box)
+                    self.assertTrue(display.wait_until_gone(box))
+                    if mode == "window":
+                        display.press("F8", window, program=run)
+            run_to_escape(self, display, run)
+
+    @staticmethod
+    def transient_for(display, window):
+        out = display.run("xprop", "-id", str(window), "WM_TRANSIENT_FOR")
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
+
+
 class BrokenOutputPipe(unittest.TestCase):
     """Standard output and error into a pipe whose reader has gone, as in
     `phongdemo 2>&1 | head -c0`: the echo of a box fails quietly."""
