@@ -43,6 +43,9 @@ bool passesFilter(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
 bool heldOver[256] = {};
 // Which keys the thread's key messages left down.
 bool keyDown[256] = {};
+// Key-downs made up for keys found held: SDL may still bring the press.
+// Until it does, the key is watched as one held over.
+bool toldDown[256] = {};
 
 void postKey(HWND window, const SDL_KeyboardEvent& key) {
     int virtualKey = virtualKeyFor(key.keysym.scancode, key.keysym.sym);
@@ -50,8 +53,14 @@ void postKey(HWND window, const SDL_KeyboardEvent& key) {
         return;
     }
     bool down = key.state == SDL_PRESSED;
+    bool alreadyTold = toldDown[virtualKey] && down && key.repeat == 0;
+    toldDown[virtualKey] = false;
     bool repeated = key.repeat != 0 || (down && heldOver[virtualKey]);
+    // From here on SDL knows the key's state and reports its release.
     heldOver[virtualKey] = false;
+    if (alreadyTold) {
+        return;
+    }
     keyDown[virtualKey] = down;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
@@ -121,8 +130,9 @@ std::vector<SDL_Keysym> keysHeldNow(SDL_Window* sdlWindow) {
 
 // A window that has just got the keyboard hears of the keys pressed while
 // none of the thread's windows had it, held still, as their auto-repeat
-// would tell it on Windows; and of the ones let go meanwhile.
-void tellHeldKeys(HWND window) {
+// would tell it on Windows. A key held over from a window that went is let
+// go when it is no longer down: SDL never reports its release.
+void tellHeldKeys(HWND window, bool gotTheKeyboard) {
     bool held[256] = {};
     for (const SDL_Keysym& keysym : keysHeldNow(window->sdlWindow)) {
         int virtualKey = virtualKeyFor(keysym.scancode, keysym.sym);
@@ -130,8 +140,10 @@ void tellHeldKeys(HWND window) {
             continue;
         }
         held[virtualKey] = true;
-        if (!keyDown[virtualKey]) {
+        if (gotTheKeyboard && !keyDown[virtualKey]) {
             keyDown[virtualKey] = true;
+            toldDown[virtualKey] = true;
+            heldOver[virtualKey] = true;
             postToQueue(window, WM_KEYDOWN, static_cast<WPARAM>(virtualKey),
                         keyMessageParam(true, false, false));
             postedMessages.back().input = true;
@@ -140,6 +152,7 @@ void tellHeldKeys(HWND window) {
     for (int virtualKey = 1; virtualKey < 256; ++virtualKey) {
         if (heldOver[virtualKey] && !held[virtualKey]) {
             heldOver[virtualKey] = false;
+            toldDown[virtualKey] = false;
             keyDown[virtualKey] = false;
             postToQueue(window, WM_KEYUP, static_cast<WPARAM>(virtualKey),
                         keyMessageParam(false, false, false));
@@ -153,11 +166,14 @@ Uint32 keyboardWindowId = 0;
 void noteKeyboardWindow() {
     HWND window = keyboardWindow();
     Uint32 id = window ? SDL_GetWindowID(window->sdlWindow) : 0;
-    if (id != keyboardWindowId) {
-        keyboardWindowId = id;
-        if (window) {
-            tellHeldKeys(window);
-        }
+    bool gotTheKeyboard = id != keyboardWindowId;
+    keyboardWindowId = id;
+    bool anyHeldOver = false;
+    for (bool over : heldOver) {
+        anyHeldOver = anyHeldOver || over;
+    }
+    if (window && (gotTheKeyboard || anyHeldOver)) {
+        tellHeldKeys(window, gotTheKeyboard);
     }
 }
 
@@ -250,7 +266,6 @@ void pumpEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return;
     }
-    noteKeyboardWindow();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -274,6 +289,7 @@ void pumpEvents() {
             break;
         }
     }
+    noteKeyboardWindow();
 }
 
 }  // namespace

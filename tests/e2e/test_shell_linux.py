@@ -307,12 +307,13 @@ class BoxAboveTheWindow(unittest.TestCase):
                 with self.subTest(mode=mode):
                     box = display.wait_for_window("Error", program=run)
                     window = display.wait_for_window(WINDOW_NAME, program=run)
-                    self.assertEqual(self.transient_for(display, box), window)
+                    parent = self.transient_for(display, box)
                     stacking = display.all_windows()
-                    # (xwininfo lists the top-most first.)
-                    self.assertLess(stacking.index(box), stacking.index(window))
                     display.press("Return", box)
                     self.assertTrue(display.wait_until_gone(box))
+                    self.assertEqual(parent, window)
+                    # (xwininfo lists the top-most first.)
+                    self.assertLess(stacking.index(box), stacking.index(window))
                     if mode == "window":
                         display.press("F8", window, program=run)
             run_to_escape(self, display, run)
