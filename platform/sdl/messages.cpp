@@ -4,7 +4,6 @@
 // PeekMessageA, as Windows dispatches its sent messages there.
 #include <SDL_syswm.h>
 
-#include <cstring>
 #include <deque>
 
 #include "platform/sdl/key_map.h"
@@ -87,18 +86,19 @@ HWND keyboardWindow() {
     return nullptr;
 }
 
-// The keys physically down now, as SDL keys, from the X server: SDL tells a
-// new window of the modifiers held, never of the other keys.
-std::vector<SDL_Keysym> keysHeldNow(SDL_Window* sdlWindow) {
-    std::vector<SDL_Keysym> held;
+// Which keys are physically down now, by virtual-key code, from the X
+// server (SDL tells a new window of the modifiers held, never of the other
+// keys), and which codes that can tell at all. False where nothing can be
+// asked (another video driver).
+bool keysHeldNow(SDL_Window* sdlWindow, bool held[256], bool known[256]) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) {
-        return held;
+        return false;
     }
     static void* library = SDL_LoadObject("libX11.so.6");
     if (!library) {
-        return held;
+        return false;
     }
     using QueryKeymap = int (*)(Display*, char*);
     using KeycodeToKeysym = KeySym (*)(Display*, KeyCode, int, int);
@@ -108,24 +108,22 @@ std::vector<SDL_Keysym> keysHeldNow(SDL_Window* sdlWindow) {
     auto toName = reinterpret_cast<KeysymToString>(SDL_LoadFunction(library, "XKeysymToString"));
     char keymap[32];
     if (!queryKeymap || !toKeysym || !toName || !queryKeymap(info.info.x11.display, keymap)) {
-        return held;
+        return false;
     }
     for (int code = 8; code < 256; ++code) {
-        if (!(keymap[code / 8] & (1 << (code % 8)))) {
-            continue;
-        }
-        // X names its keysyms as SDL names its keys, for the ones that matter.
+        // X names most keysyms as SDL names its keys (Escape, F8, l, Return);
+        // the keys it names otherwise stay unknown here.
         const char* name = toName(toKeysym(info.info.x11.display, static_cast<KeyCode>(code), 0, 0));
         SDL_Keycode keycode = name ? SDL_GetKeyFromName(name) : SDLK_UNKNOWN;
-        if (keycode != SDLK_UNKNOWN) {
-            SDL_Keysym keysym;
-            std::memset(&keysym, 0, sizeof keysym);
-            keysym.sym = keycode;
-            keysym.scancode = SDL_GetScancodeFromKey(keycode);
-            held.push_back(keysym);
+        int virtualKey = keycode == SDLK_UNKNOWN
+                             ? 0
+                             : virtualKeyFor(SDL_GetScancodeFromKey(keycode), keycode);
+        if (virtualKey != 0) {
+            known[virtualKey] = true;
+            held[virtualKey] = held[virtualKey] || (keymap[code / 8] & (1 << (code % 8)));
         }
     }
-    return held;
+    return true;
 }
 
 // A window that has just got the keyboard hears of the keys pressed while
@@ -134,13 +132,12 @@ std::vector<SDL_Keysym> keysHeldNow(SDL_Window* sdlWindow) {
 // go when it is no longer down: SDL never reports its release.
 void tellHeldKeys(HWND window, bool gotTheKeyboard) {
     bool held[256] = {};
-    for (const SDL_Keysym& keysym : keysHeldNow(window->sdlWindow)) {
-        int virtualKey = virtualKeyFor(keysym.scancode, keysym.sym);
-        if (virtualKey == 0 || held[virtualKey]) {
-            continue;
-        }
-        held[virtualKey] = true;
-        if (gotTheKeyboard && !keyDown[virtualKey]) {
+    bool known[256] = {};
+    if (!keysHeldNow(window->sdlWindow, held, known)) {
+        return;
+    }
+    for (int virtualKey = 1; virtualKey < 256 && gotTheKeyboard; ++virtualKey) {
+        if (held[virtualKey] && !keyDown[virtualKey]) {
             keyDown[virtualKey] = true;
             toldDown[virtualKey] = true;
             heldOver[virtualKey] = true;
@@ -150,7 +147,7 @@ void tellHeldKeys(HWND window, bool gotTheKeyboard) {
         }
     }
     for (int virtualKey = 1; virtualKey < 256; ++virtualKey) {
-        if (heldOver[virtualKey] && !held[virtualKey]) {
+        if (heldOver[virtualKey] && known[virtualKey] && !held[virtualKey]) {
             heldOver[virtualKey] = false;
             toldDown[virtualKey] = false;
             keyDown[virtualKey] = false;
