@@ -324,6 +324,10 @@ void postToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     postedMessages.push_back({msg, false});
 }
 
+void noteWindowShown() {
+    noteKeyboardWindow();
+}
+
 void dropMessagesFor(HWND window) {
     // What the keyboard sent while the window was still there, before SDL
     // forgets the window and with it the keys that came for it.
