@@ -285,6 +285,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         // Showing a top-level window activates it, and Windows reports the
         // client size once more on the way.
         SDL_RaiseWindow(window->sdlWindow);
+        noteWindowShown();
         int clientWidth = 0;
         int clientHeight = 0;
         clientSize(window, &clientWidth, &clientHeight);

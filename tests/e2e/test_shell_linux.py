@@ -207,6 +207,29 @@ class WindowedRun(unittest.TestCase):
             os.rmdir(no_drivers)
 
 
+class KeysByTheirMeaning(unittest.TestCase):
+    """Escape is the key the layout makes Escape, wherever it lies, as
+    Windows gives VK_ESCAPE for it."""
+
+    def test_caps_lock_and_escape_swapped(self):
+        with Display(640, 480) as display, Program(display, "phongdemo") as run:
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.wait_for_drawing(window, program=run)
+            labelled_escape = harness.keycode_of(display.name, "Escape")
+            labelled_caps = harness.keycode_of(display.name, "Caps_Lock")
+            # (The server takes a new layout only while a client is connected.)
+            display.run("setxkbmap", "-option", "caps:swapescape")
+            self.assertEqual(harness.keysym_name_of(display.name, labelled_escape), "Caps_Lock")
+            self.assertEqual(harness.keysym_name_of(display.name, labelled_caps), "Escape")
+            display.focus(window)
+            harness.press_keycode(display.name, labelled_escape, 0.3)
+            time.sleep(1.5)
+            self.assertFalse(run.exited(), "the key that now types Caps Lock ended it: %s"
+                             % run.stderr())
+            harness.press_keycode(display.name, labelled_caps, 0.3)
+            self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+
+
 def run_to_escape(test, display, run):
     """The program is not held: its window draws, and Escape ends it."""
     window = display.wait_for_window(WINDOW_NAME, program=run)
@@ -388,6 +411,37 @@ class ClosedStandardStreams(unittest.TestCase):
                     self.assertIn("[[error]] mesh file ./data/tric.cnd is damaged", run.stderr())
 
 
+class BoxAboveTheWindow(unittest.TestCase):
+    """A box shown while the program's window is up is a transient of that
+    window, so that a window manager keeps it above it (full screen too),
+    and opens above it where no window manager runs."""
+
+    def test_the_missing_picture_box_in_a_window_and_in_full_screen(self):
+        picture = harness.KEY_PICTURES["phongdemo"]
+        with Display(640, 480) as display, \
+                Program(display, "phongdemo", prepare=data_without(picture)) as run:
+            for mode in ("window", "full screen"):
+                with self.subTest(mode=mode):
+                    box = display.wait_for_window("Error", program=run)
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    parent = self.transient_for(display, box)
+                    stacking = display.all_windows()
+                    display.press("Return", box)
+                    self.assertTrue(display.wait_until_gone(box))
+                    self.assertEqual(parent, window)
+                    # (xwininfo lists the top-most first.)
+                    self.assertLess(stacking.index(box), stacking.index(window))
+                    if mode == "window":
+                        display.press("F8", window, program=run)
+            run_to_escape(self, display, run)
+
+    @staticmethod
+    def transient_for(display, window):
+        out = display.run("xprop", "-id", str(window), "WM_TRANSIENT_FOR")
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
+
+
 class BrokenOutputPipe(unittest.TestCase):
     """Standard output and error into a pipe whose reader has gone, as in
     `phongdemo 2>&1 | head -c0`: the echo of a box fails quietly."""
@@ -434,6 +488,31 @@ class FullScreenSwitch(unittest.TestCase):
             display.press("Escape", window, program=run)
             self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
+    def test_escape_pressed_during_the_switch_reaches_the_new_window(self):
+        # Held 0.3 s, pressed while the old window goes and the new one is
+        # made: Windows gives the thread's keyboard input to the window that
+        # has the focus when the message is taken.
+        for direction in ("to full screen", "back to the window"):
+            for delay in (0.05, 0.1, 0.15, 0.2):
+                with self.subTest(direction=direction, delay=delay), \
+                        Display(640, 480) as display, Program(display, "phongdemo") as run:
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.wait_for_drawing(window, program=run)
+                    if direction == "back to the window":
+                        display.press("F8", window, program=run)
+                        self.assertTrue(self.wait_for_cursor(display, hidden=True))
+                        window = display.wait_for_window(WINDOW_NAME, program=run)
+                        display.wait_for_drawing(window, program=run)
+                    display.focus(window)
+                    f8 = harness.keycode_of(display.name, "F8")
+                    escape = harness.keycode_of(display.name, "Escape")
+                    harness.key_events(display.name, [(0, f8, True), (0.3, f8, False),
+                                                      (delay, escape, True),
+                                                      (delay + 0.3, escape, False)])
+                    # Ended by Escape, with the wParam of the last message
+                    # taken: Escape's key-down, or F8's key-up after it.
+                    self.assertIn(run.wait(10), (ESCAPE_EXIT_CODE, 0x77), run.stderr())
+
     def test_no_mode_asks_yes_goes_on_windowed_no_ends_with_zero(self):
         with Display(1024, 768) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)
@@ -456,6 +535,57 @@ class FullScreenSwitch(unittest.TestCase):
             self.assertEqual(run.wait(), 0, run.stderr())
             self.assertEqual(run.stderr().count(QUESTION), 2)
 
+    def test_question_box_answers_by_tab_and_by_the_mouse(self):
+        # Tab moves the focus from Yes to No and back; a click answers with
+        # the button clicked, whichever has the focus.
+        for way in ("tab", "mouse"):
+            with self.subTest(way=way), Display(1024, 768) as display, \
+                    Program(display, "phongdemo") as run:
+                for answer in ("Yes", "No"):
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.press("F8", window, program=run)
+                    box = display.wait_for_window(QUESTION_CAPTION, program=run)
+                    time.sleep(0.5)
+                    if way == "tab":
+                        display.focus(box)
+                        for _ in range(2 if answer == "Yes" else 1):
+                            display.press("Tab", box)
+                        display.press("Return", box)
+                    else:
+                        yes, no = self.button_centres(display.screenshot(box))
+                        x, y = yes if answer == "Yes" else no
+                        display.run("xdotool", "mousemove", "--window", str(box), str(x), str(y),
+                                    "click", "1")
+                    if answer == "Yes":
+                        self.assertTrue(display.wait_until_gone(box))
+                        time.sleep(1)
+                        self.assertFalse(run.exited(), "Yes ended it: %s" % run.stderr())
+                self.assertEqual(run.wait(), 0, run.stderr())
+                self.assertEqual(run.stderr().count(QUESTION), 2)
+
+    @staticmethod
+    def button_centres(shot):
+        """The centres of the box's buttons, left to right, found as the runs
+        of columns where the button strip shows the buttons' face colour."""
+        face = (225, 225, 225)
+        columns, rows = [], []
+        for x in range(shot.width):
+            found = [y for y in range(shot.height - 60, shot.height)
+                     if shot.getpixel((x, y)) == face]
+            if found:
+                columns.append(x)
+                rows.extend(found)
+        runs = []
+        for x in columns:
+            if runs and x == runs[-1][1] + 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        runs = [r for r in runs if r[1] - r[0] > 20]
+        assert len(runs) == 2, "buttons found: %r" % runs
+        middle = (min(rows) + max(rows)) // 2
+        return [((a + b) // 2, middle) for a, b in runs]
+
     def test_question_box_reads_on_every_screen_in_the_user_language(self):
         # Which labels each locale setting gives, by the usual precedence.
         german, english = "Ja/Nein", "Yes/No"
@@ -463,6 +593,7 @@ class FullScreenSwitch(unittest.TestCase):
             ({"LANG": "de_DE.UTF-8"}, german),
             ({"LANG": "C"}, english),
             ({"LC_ALL": "C", "LANG": "de_DE.UTF-8"}, english),
+            ({"LC_ALL": "C", "LC_MESSAGES": "de_DE.UTF-8", "LANG": "de_DE.UTF-8"}, english),
             ({"LC_MESSAGES": "de_AT.UTF-8", "LANG": "C"}, german),
             ({"LANG": "dex_DE"}, english),
         ]

@@ -2,6 +2,7 @@
 
 import ctypes
 import ctypes.util
+import time
 
 
 class _XClientMessageEvent(ctypes.Structure):
@@ -258,3 +259,69 @@ class ExtraMode:
             self.x.XCloseDisplay(self.dpy)
             self.dpy = None
         return False
+
+
+def _keyboard_calls():
+    x = xlib()
+    x.XStringToKeysym.restype = ctypes.c_ulong
+    x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XkbKeycodeToKeysym.restype = ctypes.c_ulong
+    x.XkbKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.c_int]
+    x.XKeysymToString.restype = ctypes.c_char_p
+    x.XKeysymToString.argtypes = [ctypes.c_ulong]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    return x
+
+
+def keycode_of(display_name, keysym_name):
+    """The keycode of the (first) key that types keysym_name in the current
+    layout, 0 when none does."""
+    x = _keyboard_calls()
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        return x.XKeysymToKeycode(dpy, x.XStringToKeysym(keysym_name.encode()))
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def keysym_name_of(display_name, keycode):
+    """The name of what a key types unshifted in the current layout."""
+    x = _keyboard_calls()
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        name = x.XKeysymToString(x.XkbKeycodeToKeysym(dpy, keycode, 0, 0))
+        return name.decode() if name else None
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def press_keycode(display_name, keycode, hold):
+    """Presses and releases the key at a keycode, whatever it types, as a
+    keyboard would (XTEST)."""
+    key_events(display_name, [(0, keycode, True), (hold, keycode, False)])
+
+
+def key_events(display_name, events):
+    """Presses (True) and releases (False) keys by keycode at given seconds
+    from now, as a keyboard would (XTEST): a list of (time, keycode, down)."""
+    x = _keyboard_calls()
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        start = time.monotonic()
+        for at, keycode, down in sorted(events, key=lambda e: e[0]):
+            time.sleep(max(0.0, start + at - time.monotonic()))
+            xtst.XTestFakeKeyEvent(dpy, keycode, 1 if down else 0, 0)
+            x.XSync(dpy, 0)
+    finally:
+        x.XCloseDisplay(dpy)
