@@ -3,6 +3,7 @@
 // map's normal packing, the key pictures' layout, a standard icon).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
