@@ -87,7 +87,7 @@ in_root() {
   local name=$1 step=$2 commands=$3 dir=$work/$name-$2
   mkdir -p "$dir/root" "$out/$name-$step"
   tar --zstd -C "$dir/root" -xf "$cache/$name.tar.zst"
-  mkdir -p "$dir/root/build/velmora"
+  mkdir -p "$dir/root/build/velmora" "$dir/root/dev"
   tar -C "$dir/root/build/velmora" -xf "$work/source.tar"
   # A private mount namespace for /proc, /dev and /sys, and a network
   # namespace of its own: the build may not download, and its Xvfb's
@@ -122,7 +122,7 @@ tests_of() {
 
 # lintian_of LINTIAN CHANGES: its tags, one a line, errors and warnings fail.
 lintian_tags() {
-  grep -E '^[EWIPXO]: ' "$1" | sed -E 's/^([A-Z]): [^ ]+( [a-z]+)?: ([^ ]+).*/\1 \3/' | sort | uniq -c |
+  { grep -E '^[EWIPXO]: ' "$1" || true; } | sed -E 's/^([A-Z]): [^ ]+( [a-z]+)?: ([^ ]+).*/\1 \3/' | sort | uniq -c |
     awk '{printf "%s%s:%s", sep, $2, $3; sep=", "} END {if (!NR) printf "none"}'
 }
 
