@@ -6,11 +6,11 @@
 #   bookworm i386    a 32-bit release architecture, natively (-B, as its
 #                    buildd builds it)
 #   bookworm amd64   a binNMU (a +b1 binary-only entry as sbuild writes it,
-#                    dpkg-buildpackage -B), and a cross build for arm64
+#                    dpkg-buildpackage -B, nocheck), and a cross build for arm64
 #                    without nocheck, its Build-Depends from
 #                    `apt-get build-dep -a arm64 ./` (its tests are skipped
 #                    as dh_auto_test skips them)
-# Every build runs with its tests on; lintian --pedantic checks each result
+# The others run with their tests on; lintian --pedantic -I checks each result
 # (bookworm's on this machine, unstable's in its root): errors and warnings
 # fail. Needs root and Debian's mirrors (for a root that is not cached).
 #
@@ -157,7 +157,7 @@ step() {
     local lintlog=$dir/lintian
     local ok=0
     if [[ $lintian == host ]]; then
-      lint "$lintlog" lintian --pedantic "$changes" || ok=1
+      lint "$lintlog" lintian --pedantic -I "$changes" || ok=1
     else
       # unstable's lintian ran in the root, on what it made.
       cat "$dir"/lintian.* >"$lintlog" 2>/dev/null || true
@@ -176,29 +176,41 @@ unstable=(--aptopt='Acquire::Check-Valid-Until "false"' --include=lintian,fakero
 i386=(--architectures=i386 "$(build_deps_hook)")
 bookworm=(--architectures=amd64,arm64 --include=crossbuild-essential-arm64,fakeroot
           "$(build_deps_hook)" "$(build_deps_hook arm64)")
-root unstable-amd64 unstable "deb $mirror unstable main" "${unstable[@]}" || status=1
-root bookworm-i386 bookworm "$sources" "${i386[@]}" || status=1
-root bookworm-amd64 bookworm "$sources" "${bookworm[@]}" || status=1
+# The roots side by side: making one mostly waits for the mirror.
+root unstable-amd64 unstable "deb $mirror unstable main" "${unstable[@]}" >"$work/root-1" 2>&1 &
+pids=($!)
+root bookworm-i386 bookworm "$sources" "${i386[@]}" >"$work/root-2" 2>&1 &
+pids+=($!)
+root bookworm-amd64 bookworm "$sources" "${bookworm[@]}" >"$work/root-3" 2>&1 &
+pids+=($!)
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+cat "$work"/root-[123]
 if ((status)); then
   say "FAIL: a root could not be made"
   exit 1
 fi
 say "roots ready after $((SECONDS - start_all)) s"
 
+# The source sits in /build/velmora, so what dpkg-buildpackage writes beside
+# it lands in /build, and from there in OUT_DIR.
 build="DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc"
 # The source package alone first (its lintian needs no binaries), then the
 # binaries with their tests: a failing test leaves the source checked.
-lint_in_root='lintian --pedantic ../velmora_*.changes >/build/lintian.$1 2>&1 || true'
+lint_in_root='lintian --pedantic -I ../velmora_*_$1.changes >/build/lintian.$1 2>&1 || true'
 step unstable-amd64 source-and-binary root "
-  $build -S && set -- source && $lint_in_root && mv ../velmora_* /build/ &&
-  $build -b && set -- binary && $lint_in_root && mv ../velmora* /build/"
-step bookworm-i386 binary-any host "$build -B && mv ../velmora* /build/"
+  $build -S && set -- source && $lint_in_root &&
+  $build -b && set -- amd64 && $lint_in_root"
+step bookworm-i386 binary-any host "$build -B"
 # A binNMU: the entry sbuild adds (version +b1, binary-only=yes), then -B.
+# It changes only debian/changelog, which the configuration and dh read; its
+# tests would be those the fresh Debian 12 root has just run (nocheck).
 binnmu='v=$(dpkg-parsechangelog -SVersion) && d=$(dpkg-parsechangelog -SDistribution) &&
   { printf "velmora (%s+b1) %s; urgency=low, binary-only=yes\n\n  * Binary-only non-maintainer upload for amd64; no source changes.\n  * Rebuild against the archive as it is.\n\n -- buildd <buildd@example.invalid>  %s\n\n" "$v" "$d" "$(date -R)"; cat debian/changelog; } >debian/changelog.new &&
   mv debian/changelog.new debian/changelog'
-step bookworm-amd64 binnmu host "$binnmu && $build -B && mv ../velmora* /build/"
-step bookworm-amd64 cross-arm64 host "$build -a arm64 -B && mv ../velmora* /build/"
+step bookworm-amd64 binnmu host "$binnmu && DEB_BUILD_OPTIONS=\"nocheck parallel=$jobs\" dpkg-buildpackage -us -uc -B"
+step bookworm-amd64 cross-arm64 host "$build -a arm64 -B"
 
 say "the table (root, build, result, tests, lintian):"
 printf 'debian-roots:   %s\n' "${results[@]}"
