@@ -105,19 +105,19 @@ in_root() {
   return $code
 }
 
-# The tests' summary lines and failures in a build's log.
+# The tests of a build's log: how many ran, failed and were skipped, and the
+# failures' names.
 tests_of() {
-  local log=$1 counts
-  counts=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed' "$log" | sed 's/^[0-9]*% tests passed, //' || true)
-  local passed
-  passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed' "$log" || true)
-  local failed
-  failed=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*' "$log" | sed -E 's/^.*Test +#[0-9]+: ([^ ]+).*/\1/' | tr '\n' ' ' || true)
-  if [[ -z $counts ]]; then
-    grep -q 'dh_auto_test' "$log" && echo "tests skipped" || echo "no tests ran"
-  else
-    echo "$passed passed, ${counts% tests failed*} failed${failed:+: $failed}"
+  local log=$1 summary skipped failed
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1 || true)
+  if [[ -z $summary ]]; then
+    grep -q 'runs no tests' "$log" && echo "tests skipped (cross build)" || echo "no tests ran"
+    return
   fi
+  skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped' "$log" || true)
+  failed=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Timeout|Exception)' "$log" |
+    sed -E 's/^.*Test +#[0-9]+: ([^ ]+).*/\1/' | sort | uniq -c | awk '{printf " %s%s", $2, ($1 > 1 ? " x" $1 : "")}' || true)
+  echo "$summary" | sed -E "s/^[0-9]+% tests passed, ([0-9]+) tests failed out of ([0-9]+)/\2 tests, \1 failed, $skipped skipped${failed:+:$failed}/"
 }
 
 # lintian_of LINTIAN CHANGES: its tags, one a line, errors and warnings fail.
@@ -130,7 +130,7 @@ lintian_tags() {
 record() {
   local name=$1 step=$2 built=$3 lint=${4:-}
   local log=$out/$name-$step/log
-  results+=("$(printf '%-16s %-22s %-6s %s | lintian: %s' "$name" "$step" "$built" "$(tests_of "$log")" "${lint:-not run}")")
+  results+=("$(printf '%-15s %-18s %-5s %s | lintian: %s' "$name" "$step" "$built" "$(tests_of "$log")" "${lint:-not run}")")
 }
 
 # Runs lintian CMD... on a .changes; its output is kept in FILE.
