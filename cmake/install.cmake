@@ -35,6 +35,12 @@ if(WIN32)
   # Windows starts a program in its own folder: the zip is the runnable folder.
   install(TARGETS ${VELMORA_PROGRAMS} RUNTIME DESTINATION .)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/programs DESTINATION .)
+  # Windows' own names for the machine: x64, and x86 for 32-bit Windows.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(VELMORA_WINDOWS_MACHINE x64)
+  else()
+    set(VELMORA_WINDOWS_MACHINE x86)
+  endif()
   configure_file(${VELMORA_PACKAGING_DIR}/windows/README.txt
     ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)

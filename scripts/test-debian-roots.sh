@@ -198,7 +198,7 @@ say "roots ready after $((SECONDS - start_all)) s"
 build="DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc"
 # The source package alone first (its lintian needs no binaries), then the
 # binaries with their tests: a failing test leaves the source checked.
-lint_in_root='lintian --pedantic -I ../velmora_*_$1.changes >/build/lintian.$1 2>&1 || true'
+lint_in_root='{ lintian --pedantic -I ../velmora_*_$1.changes >/build/lintian.$1 2>&1 || true; }'
 step unstable-amd64 source-and-binary root "
   $build -S && set -- source && $lint_in_root &&
   $build -b && set -- amd64 && $lint_in_root"
