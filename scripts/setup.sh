@@ -23,7 +23,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libmeshoptimizer-dev libstb-dev
   clang libclang-rt-14-dev
   glmark2-x11 linux-perf
-  dpkg-dev debhelper file desktop-file-utils unzip mmdebstrap lintian autopkgtest icoutils man-db
+  dpkg-dev debhelper file desktop-file-utils unzip mmdebstrap arch-test lintian autopkgtest icoutils man-db
   weston libdecor-0-plugin-1-cairo
 )
 # The other architectures: arm64 cross-built against multiarch libraries and

@@ -55,6 +55,11 @@ scripts/test-foreign.sh "$jobs" || status=1
 echo "== plain build and source package in a fresh Debian 12"
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs /usr/bin/python3 tests/packages/fresh_debian.py --plain-build \
   --source-package build/debian-source || status=1
+# The source package in cached roots of Debian unstable (the next toolchain
+# and Mesa), bookworm i386, and bookworm for a binNMU and an arm64 cross
+# build, each with lintian.
+echo "== source package in unstable, i386, as a binNMU and cross for arm64"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs scripts/test-debian-roots.sh build/debian-roots || status=1
 # The README's first command as a newcomer meets it: a clean clone of this
 # commit and no display. (The second is this command, which CI runs from a
 # clean clone already.)
