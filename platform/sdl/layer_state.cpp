@@ -74,6 +74,7 @@ void shutDownVideo() {
     // would wait for ever for replies on a lost connection.
     if (!xConnectionLost()) {
         SDL_Quit();
+        modeRestoreDone();
     }
 }
 
