@@ -139,26 +139,30 @@ bool recordMode(const XCalls& x, Display* display, const SDL_Rect& bounds, Recor
     if (!resources) {
         return false;
     }
-    bool found = false;
-    for (int i = 0; i < resources->ncrtc && !found; ++i) {
-        XRRCrtcInfo* crtc = x.getCrtcInfo(display, resources, resources->crtcs[i]);
-        if (!crtc) {
-            continue;
+    std::vector<XRRCrtcInfo*> crtcs(static_cast<size_t>(resources->ncrtc));
+    std::vector<CrtcArea> areas(crtcs.size());
+    for (size_t i = 0; i < crtcs.size(); ++i) {
+        crtcs[i] = x.getCrtcInfo(display, resources, resources->crtcs[i]);
+        const XRRCrtcInfo* crtc = crtcs[i];
+        areas[i] = {crtc && crtc->mode != None && crtc->noutput > 0, crtc ? crtc->x : 0,
+                    crtc ? crtc->y : 0, crtc ? static_cast<int>(crtc->width) : 0,
+                    crtc ? static_cast<int>(crtc->height) : 0};
+    }
+    const int shown = crtcShowing(bounds.x, bounds.y, bounds.w, bounds.h, areas.data(),
+                                  static_cast<int>(areas.size()));
+    if (shown >= 0) {
+        const XRRCrtcInfo* crtc = crtcs[static_cast<size_t>(shown)];
+        record.crtc = resources->crtcs[shown];
+        record.x = crtc->x;
+        record.y = crtc->y;
+        record.mode = crtc->mode;
+        record.rotation = crtc->rotation;
+        record.outputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
+    }
+    for (XRRCrtcInfo* crtc : crtcs) {
+        if (crtc) {
+            x.freeCrtcInfo(crtc);
         }
-        // Monitors side by side share a y, stacked ones an x: the whole
-        // rectangle tells them apart.
-        if (crtc->mode != None && crtc->noutput > 0 && crtc->x == bounds.x &&
-            crtc->y == bounds.y && static_cast<int>(crtc->width) == bounds.w &&
-            static_cast<int>(crtc->height) == bounds.h) {
-            found = true;
-            record.crtc = resources->crtcs[i];
-            record.x = crtc->x;
-            record.y = crtc->y;
-            record.mode = crtc->mode;
-            record.rotation = crtc->rotation;
-            record.outputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
-        }
-        x.freeCrtcInfo(crtc);
     }
     x.freeScreenResources(resources);
     const int screen = x.defaultScreen(display);
@@ -166,7 +170,7 @@ bool recordMode(const XCalls& x, Display* display, const SDL_Rect& bounds, Recor
     record.screenHeight = x.displayHeight(display, screen);
     record.screenWidthMM = x.displayWidthMM(display, screen);
     record.screenHeightMM = x.displayHeightMM(display, screen);
-    return found;
+    return shown >= 0;
 }
 
 // As SDL changes it, when anything differs from the record: the CRTC off
@@ -360,6 +364,16 @@ char awaitWord(int end) {
 }
 
 }  // namespace
+
+int crtcShowing(int x, int y, int width, int height, const CrtcArea* crtcs, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (crtcs[i].lit && crtcs[i].x == x && crtcs[i].y == y && crtcs[i].width == width &&
+            crtcs[i].height == height) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 void guardModeChange(int displayIndex) {
     SDL_Rect bounds;

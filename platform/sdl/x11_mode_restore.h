@@ -18,6 +18,19 @@ void guardModeChange(int displayIndex);
 // without touching it.
 void modeRestoreDone();
 
+// A CRTC as the guard finds it: whether it shows a mode, and where.
+struct CrtcArea {
+    bool lit;
+    int x;
+    int y;
+    int width;
+    int height;
+};
+// The index of the lit CRTC that shows the display at the given rectangle,
+// or -1. Monitors side by side share a y, stacked ones an x: the whole
+// rectangle tells them apart.
+int crtcShowing(int x, int y, int width, int height, const CrtcArea* crtcs, int count);
+
 // Notes when the program's X connection is lost, then ends as Xlib would.
 void watchXConnection();
 // Whether the X connection was lost: nothing may use it any more.

@@ -16,8 +16,8 @@ import unittest
 
 import harness
 from harness import (ERROR_CAPTION, ESCAPE_EXIT_CODE, NO_CONTEXT, QUESTION, QUESTION_CAPTION,
-                     WINDOW_NAME, Display, ExtraMode, Program, screen_mode,
-                     set_screen_mode)
+                     WINDOW_NAME, Display, ExtraMode, Program, screen_millimetres,
+                     screen_mode, set_screen_mode)
 
 
 class WindowedRun(unittest.TestCase):
@@ -472,24 +472,41 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
         return exits
 
     def end_by_signal(self, name, number):
-        """(exit code, seconds to the mode back or None, stderr) of one run."""
+        """(exit code, seconds to the mode back or None, the screen's size in
+        millimetres before and after, stderr) of one run."""
         with Display(1024, 768) as display, ExtraMode(display.name), \
                 Program(display, "phongdemo") as run:
+            before = screen_millimetres(display.name)
             self.full_screen(display, run)
             sent = time.time()
             run.process.send_signal(number)
             code = run.wait()
-            return code, self.time_to_desktop(display, sent), run.stderr()
+            taken = self.time_to_desktop(display, sent)
+            return code, taken, (before, screen_millimetres(display.name)), run.stderr()
 
     def test_each_ending_signal(self):
         # Side by side: each run has a server of its own.
         with concurrent.futures.ThreadPoolExecutor(4) as pool:
             ends = list(pool.map(lambda entry: self.end_by_signal(*entry), self.SIGNALS))
-        for (name, number), (code, taken, errors) in zip(self.SIGNALS, ends):
+        for (name, number), (code, taken, millimetres, errors) in zip(self.SIGNALS, ends):
             with self.subTest(signal=name):
                 self.assertIn(code, self.expected_signal_exits(name, number), errors)
                 self.assertIsNotNone(taken, "the mode stays full screen; stderr:\n" + errors)
                 self.assertLess(taken, self.RESTORE_BOUND, errors)
+                self.assertEqual(millimetres[1], millimetres[0])
+
+    def test_a_hang_up_ignored_as_under_nohup_stays_ignored(self):
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo", ignored_signals=(signal.SIGHUP,)) as run:
+            self.full_screen(display, run)
+            run.process.send_signal(signal.SIGHUP)
+            time.sleep(1)
+            self.assertFalse(run.exited(), run.stderr())
+            self.assertEqual(screen_mode(display.name), self.FULL)
+            sent = time.time()
+            run.process.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr())
+            self.assert_back_in_time(display, sent, run)
 
     def test_a_stack_overflow(self):
         # On the main thread inside a buffer swap, and on a thread of its

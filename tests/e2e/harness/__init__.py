@@ -16,7 +16,8 @@ from .screenshots import frame_problem  # noqa: F401
 from .wayland import Weston  # noqa: F401
 from .wine import WineSession  # noqa: F401
 from .xlib import (ExtraMode, auto_repeat_off, cursor_is_blank, screen_mode,  # noqa: F401
-                   send_delete_window, set_screen_mode, window_alphas)
+                   screen_millimetres, send_delete_window, set_screen_mode,
+                   window_alphas)
 
 
 def main():

@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -36,10 +37,11 @@ class Program:
     runs beside it, and a file found there was written by this run."""
 
     def __init__(self, display, name, windows=False, extra_env=None, prepare=None,
-                 close_streams=(), output_to_closed_pipe=False):
+                 close_streams=(), output_to_closed_pipe=False, ignored_signals=()):
         """prepare, if given, is called with this run before the program
         starts, to change its working folder; close_streams are the standard
-        stream numbers the program starts without. With
+        stream numbers the program starts without, ignored_signals those it
+        starts with ignored (as nohup starts it). With
         output_to_closed_pipe, standard output and error go to a pipe whose
         reader has gone (and stderr() holds nothing)."""
         self.display = display
@@ -65,6 +67,8 @@ class Program:
             def close_in_child():
                 for fd in close_streams:
                     os.close(fd)
+                for number in ignored_signals:
+                    signal.signal(number, signal.SIG_IGN)
 
             output, errors = subprocess.DEVNULL, self.stderr_file
             if output_to_closed_pipe:
@@ -74,7 +78,7 @@ class Program:
             try:
                 self.process = subprocess.Popen(
                     args, cwd=self.work_dir, env=env, stdout=output, stderr=errors,
-                    preexec_fn=close_in_child if close_streams else None)
+                    preexec_fn=close_in_child if close_streams or ignored_signals else None)
             finally:
                 if output_to_closed_pipe:
                     os.close(output)

@@ -260,6 +260,22 @@ class ExtraMode:
         return False
 
 
+def screen_millimetres(display_name):
+    """The screen's physical size as the server reports it now."""
+    x = xlib()
+    x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    x.XDisplayWidthMM.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XDisplayHeightMM.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        screen = x.XDefaultScreen(dpy)
+        return (x.XDisplayWidthMM(dpy, screen), x.XDisplayHeightMM(dpy, screen))
+    finally:
+        x.XCloseDisplay(dpy)
+
+
 def set_screen_mode(display_name, width, height):
     """What a user's own mode switch does: the first lit CRTC off, the screen
     sized to the mode, the CRTC on in the output's mode of that size."""
