@@ -477,12 +477,15 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
         with Display(1024, 768) as display, ExtraMode(display.name), \
                 Program(display, "phongdemo") as run:
             before = screen_millimetres(display.name)
-            self.full_screen(display, run)
+            window = self.full_screen(display, run)
             sent = time.time()
             run.process.send_signal(number)
             code = run.wait()
             taken = self.time_to_desktop(display, sent)
-            return code, taken, (before, screen_millimetres(display.name)), run.stderr()
+            # Nothing left holds the program's connection.
+            errors = run.stderr() + ("" if display.wait_until_gone(window)
+                                     else "\n(its window stays)")
+            return code, taken, (before, screen_millimetres(display.name)), errors
 
     def test_each_ending_signal(self):
         # Side by side: each run has a server of its own.
@@ -494,6 +497,27 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
                 self.assertIsNotNone(taken, "the mode stays full screen; stderr:\n" + errors)
                 self.assertLess(taken, self.RESTORE_BOUND, errors)
                 self.assertEqual(millimetres[1], millimetres[0])
+                self.assertNotIn("(its window stays)", errors)
+
+    def test_ctrl_c_at_the_terminal(self):
+        # The terminal signals the whole job, not the program alone.
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo", own_group=True) as run:
+            self.full_screen(display, run)
+            sent = time.time()
+            os.killpg(run.process.pid, signal.SIGINT)
+            self.assertEqual(run.wait(), -signal.SIGINT, run.stderr())
+            self.assert_back_in_time(display, sent, run)
+
+    def test_the_server_going_away_in_full_screen_leaves_nothing_running(self):
+        with Display(1024, 768) as display, ExtraMode(display.name) as mode, \
+                Program(display, "phongdemo") as run:
+            self.full_screen(display, run)
+            mode.abandon()
+            display.process.kill()
+            display.process.wait()
+            self.assertEqual(run.wait(), 1, run.stderr())
+            self.assertEqual(wait_until_none_run(display, run.executable()), [])
 
     def test_a_hang_up_ignored_as_under_nohup_stays_ignored(self):
         with Display(1024, 768) as display, ExtraMode(display.name), \
@@ -587,13 +611,13 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
             with self.subTest(leave=leave), Display(1024, 768) as display, \
                     ExtraMode(display.name), Program(display, "phongdemo") as run:
                 window = self.full_screen(display, run)
-                pressed = time.time()
                 display.press(leave, window, program=run)
+                released = time.time()
                 if leave == "Escape":
                     self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
-                    self.assert_back_in_time(display, pressed, run)
+                    self.assert_back_in_time(display, released, run)
                 else:
-                    self.assert_back_in_time(display, pressed, run)
+                    self.assert_back_in_time(display, released, run)
                     display.wait_for_window(WINDOW_NAME, program=run)
                     run.process.send_signal(signal.SIGTERM)
                     self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr())
@@ -609,12 +633,42 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
             display.press("F8", window, program=run)
             self.assertEqual(self.wait_for_mode(display, self.DESKTOP), self.DESKTOP)
             display.wait_for_window(WINDOW_NAME, program=run)
+            self.assertEqual(wait_until_none_run(display, run.executable(), besides=run), [])
             set_screen_mode(display.name, 640, 480)
             self.assertEqual(screen_mode(display.name), self.FULL)
             run.process.send_signal(signal.SIGKILL)
             self.assertEqual(run.wait(), -signal.SIGKILL, run.stderr())
             self.assertIsNone(self.time_to_desktop(display, time.time(), timeout=2))
             self.assertEqual(screen_mode(display.name), self.FULL)
+
+
+def running_on(display, executable):
+    """The processes of the executable file that run on the display."""
+    target = os.path.realpath(executable)
+    wanted = ("DISPLAY=%s" % display.name).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if not entry.isdigit() or os.path.realpath("/proc/%s/exe" % entry) != target:
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def wait_until_none_run(display, executable, besides=None, timeout=5):
+    """The processes of the executable on the display, but the run besides,
+    still there after timeout seconds."""
+    deadline = time.time() + timeout
+    while True:
+        left = [pid for pid in running_on(display, executable)
+                if besides is None or pid != besides.process.pid]
+        if not left or time.time() > deadline:
+            return left
+        time.sleep(0.1)
 
 
 STACK_OVERFLOW_SOURCE = r"""

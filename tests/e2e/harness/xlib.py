@@ -259,6 +259,11 @@ class ExtraMode:
             self.dpy = None
         return False
 
+    def abandon(self):
+        """Before the server goes away: Xlib would end this process at the
+        next use of a lost connection, so this one is never used again."""
+        self.dpy = None
+
 
 def screen_millimetres(display_name):
     """The screen's physical size as the server reports it now."""
