@@ -19,8 +19,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,6 +300,11 @@ void enterGuardIfStartedAsOne(int argc, char** argv, char**) {
         peer.pid != numbers[0]) {
         return;
     }
+    // A grandchild of the program, which it never has to reap.
+    const pid_t guard = fork();
+    if (guard != 0) {
+        _exit(guard < 0 ? 1 : 0);
+    }
     const SDL_Rect bounds = {static_cast<int>(numbers[1]), static_cast<int>(numbers[2]),
                              static_cast<int>(numbers[3]), static_cast<int>(numbers[4])};
     runGuard(bounds);
@@ -309,43 +314,34 @@ void enterGuardIfStartedAsOne(int argc, char** argv, char**) {
 __attribute__((section(".init_array"), used)) void (*const guardEntry)(int, char**, char**) =
     enterGuardIfStartedAsOne;
 
-// In the child of a process with other threads: async-signal-safe calls
-// only, until exec.
-[[noreturn]] void startGuard(int end, char* const* argv, long openMax) {
-    // A grandchild, which the program never has to reap, in a session of
-    // its own, which the terminal's Ctrl+C and hang-up do not reach.
-    if (fork() != 0) {
-        _exit(0);
-    }
-    setsid();
+// Without copying the program: no fork handler runs in a copy whose other
+// threads held their locks. In a session of its own, which the terminal's
+// Ctrl+C and hang-up do not reach.
+pid_t spawnGuard(int end, char* const* argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (end == guardSocket) {
-        fcntl(end, F_SETFD, 0);
-    } else if (dup2(end, guardSocket) != guardSocket) {
-        _exit(127);
-    }
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
     // Not the program's pipes: a reader of its output would wait for the
     // guard too.
-    const int nothing = open("/dev/null", O_RDWR);
-    if (nothing >= 0) {
-        dup2(nothing, 0);
-        dup2(nothing, 1);
-        dup2(nothing, 2);
-    }
-    // Not the program's X connection either: the server would keep its
-    // windows and grabs while the guard lives.
-#ifdef SYS_close_range
-    if (syscall(SYS_close_range, guardSocket + 1u, ~0u, 0u) != 0)
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, end, guardSocket);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+    // Nor its X connection, which the server would keep while the guard
+    // lives.
+    posix_spawn_file_actions_addclosefrom_np(&actions, guardSocket + 1);
 #endif
-    {
-        for (long fd = guardSocket + 1; fd < openMax; ++fd) {
-            close(static_cast<int>(fd));
-        }
-    }
-    execve("/proc/self/exe", argv, environ);
-    _exit(127);
+    pid_t guard = -1;
+    const int failed = posix_spawn(&guard, "/proc/self/exe", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : guard;
 }
 
 char awaitWord(int end) {
@@ -385,6 +381,12 @@ void guardModeChange(int displayIndex) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return;
     }
+    if (ends[1] <= guardSocket) {
+        // Where the spawn's own descriptors go.
+        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, guardSocket + 1);
+        close(ends[1]);
+        ends[1] = moved;
+    }
     std::string numbers[guardArguments - 2] = {
         std::to_string(getpid()), std::to_string(bounds.x), std::to_string(bounds.y),
         std::to_string(bounds.w), std::to_string(bounds.h)};
@@ -393,14 +395,11 @@ void guardModeChange(int displayIndex) {
         argv[i + 2] = &numbers[i][0];
     }
     argv[guardArguments] = nullptr;
-    const long openMax = sysconf(_SC_OPEN_MAX);
 
-    const pid_t child = fork();
-    if (child == 0) {
-        startGuard(ends[1], argv, openMax);
-    }
+    const pid_t child = ends[1] < 0 ? -1 : spawnGuard(ends[1], argv);
     close(ends[1]);
     if (child > 0) {
+        // It leaves the guard behind as soon as it runs.
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }

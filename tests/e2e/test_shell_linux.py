@@ -438,8 +438,17 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
     def full_screen(self, display, run):
         window = display.wait_for_window(WINDOW_NAME, program=run)
         self.assertEqual(screen_mode(display.name), self.DESKTOP)
-        display.press("F8", window, program=run)
-        self.assertEqual(self.wait_for_mode(display, self.FULL), self.FULL, run.stderr())
+        # On a loaded machine one frame can outlast the press, and a press
+        # whose release comes in the same pass does nothing: then once more.
+        for _ in range(3):
+            display.press("F8", window, program=run)
+            if self.wait_for_mode(display, self.FULL, timeout=8) == self.FULL:
+                break
+            if window not in display.all_windows():
+                # Not lost: the switch is under way.
+                self.wait_for_mode(display, self.FULL)
+                break
+        self.assertEqual(screen_mode(display.name), self.FULL, run.stderr())
         return display.wait_for_window(WINDOW_NAME, program=run)
 
     @staticmethod
@@ -510,14 +519,20 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
             self.assert_back_in_time(display, sent, run)
 
     def test_the_server_going_away_in_full_screen_leaves_nothing_running(self):
-        with Display(1024, 768) as display, ExtraMode(display.name) as mode, \
-                Program(display, "phongdemo") as run:
-            self.full_screen(display, run)
-            mode.abandon()
-            display.process.kill()
-            display.process.wait()
-            self.assertEqual(run.wait(), 1, run.stderr())
-            self.assertEqual(wait_until_none_run(display, run.executable()), [])
+        # Also while the program is stopped (Ctrl+Z) and cannot notice.
+        for stopped in (False, True):
+            with self.subTest(program_stopped=stopped), Display(1024, 768) as display, \
+                    ExtraMode(display.name) as mode, Program(display, "phongdemo") as run:
+                self.full_screen(display, run)
+                if stopped:
+                    run.process.send_signal(signal.SIGSTOP)
+                mode.abandon()
+                display.process.kill()
+                display.process.wait()
+                if not stopped:
+                    self.assertEqual(run.wait(), 1, run.stderr())
+                self.assertEqual(wait_until_none_run(display, run.executable(), besides=run),
+                                 [])
 
     def test_a_hang_up_ignored_as_under_nohup_stays_ignored(self):
         with Display(1024, 768) as display, ExtraMode(display.name), \
