@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/standard_error.h"
 #include "platform/sdl/text_encoding.h"
+#include "platform/sdl/x11_mode_restore.h"
 #include "platform/sdl/x11_window_loss.h"
 
 namespace sdl_layer {
@@ -248,6 +249,10 @@ BOOL WINAPI DestroyWindow(HWND window) {
     unregisterWindow(window);
     if (window->sdlWindow && (window->xWindowGone || !keepSdlWindow(window))) {
         destroySdlWindow(window->sdlWindow, window->xWindowGone);
+    }
+    if (window->fullscreen) {
+        // SDL put the desktop's mode back with the window.
+        modeRestoreDone();
     }
     delete window;
     return TRUE;

@@ -16,7 +16,8 @@ from .screenshots import frame_problem  # noqa: F401
 from .wayland import Weston  # noqa: F401
 from .wine import WineSession  # noqa: F401
 from .xlib import (ExtraMode, auto_repeat_off, cursor_is_blank, key_events,  # noqa: F401
-                   keycode_of, keysym_name_of, press_keycode, screen_mode, send_delete_window,
+                   keycode_of, keysym_name_of, press_keycode, screen_millimetres, screen_mode,
+                   send_delete_window, set_screen_mode,
                    window_alphas)
 
 
