@@ -61,6 +61,10 @@ if(WIN32)
       ${CMAKE_BINARY_DIR}/generated/${PROGRAM}/velmora_version.h @ONLY)
     target_include_directories(${PROGRAM} PRIVATE
       $<$<COMPILE_LANGUAGE:RC>:${CMAKE_BINARY_DIR}/generated/${PROGRAM}>)
+    # The build scans no resource script for its headers: without this, a new
+    # version left the old one in the .exe files of an existing build tree.
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/framework/shell/app_icon.rc APPEND PROPERTY
+      OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/generated/${PROGRAM}/velmora_version.h)
   endforeach()
 
   set(CPACK_GENERATOR ZIP)

@@ -31,7 +31,9 @@ class WindowedRun(unittest.TestCase):
                 geometry = display.geometry(window)
                 self.assertEqual((geometry["width"], geometry["height"]), (640, 480))
                 self.assertFalse(display.cursor_hidden())
-                time.sleep(0.5)
+                # A loaded machine or a sanitizer build can take seconds to the
+                # first frame: a fixed pause saw a black window there.
+                display.wait_for_drawing(window, program=run)
                 problem = harness.frame_problem(display.screenshot(window))
                 self.assertIsNone(problem, problem)
 
