@@ -47,6 +47,11 @@ FAULTS = {
 }
 
 
+def sanitizer_build():
+    with open(os.path.join(RUN_DIR, "velmora-bench-phongdemo"), "rb") as f:
+        return b"libasan.so" in f.read()
+
+
 def setUpModule():
     harness.linux_run_dir()  # skips, saying why, without one
 
@@ -243,6 +248,10 @@ class FrameCheck(unittest.TestCase):
     def test_every_frame_passes_on_the_three_drivers(self):
         for driver, extra in DRIVERS.items():
             with self.subTest(driver=driver):
+                if driver == "zink" and sanitizer_build():
+                    # lavapipe under zink reads memory it freed on a thread
+                    # of its own, which AddressSanitizer stops at.
+                    self.skipTest("zink's lavapipe is not clean under AddressSanitizer")
                 run = bench("--check", env=environment(extra=extra))
                 verdicts = frame_lines(run.stdout)
                 self.assertEqual(verdicts, {name: "PASS" for name in PHONG + DOT3}, run.stdout)

@@ -32,6 +32,9 @@ WINE32_PREFIX = os.path.join(tempfile.gettempdir(), "velmora-wineprefix-win32")
 ARM64_PROGRAM = "ELF 64-bit LSB pie executable, ARM aarch64"
 LAUNCHER = "POSIX shell script"
 WINDOWS_X86_PROGRAM = "PE32 executable (GUI) Intel 80386"
+WINDOWS_X86_CONSOLE = "PE32 executable (console) Intel 80386"
+# velmora-bench and its scene processes: a command, so no launcher.
+BENCH_PROCESSES = ["velmora-bench-phongdemo", "velmora-bench-dot3demo"]
 
 
 def executables(tree):
@@ -65,6 +68,9 @@ def linux_expected(prefix):
     for program in PROGRAMS:
         kinds[os.path.join(prefix, "bin", program)] = LAUNCHER
         kinds[os.path.join(prefix, "libexec", "velmora", program)] = ARM64_PROGRAM
+    kinds[os.path.join(prefix, "bin", "velmora-bench")] = ARM64_PROGRAM
+    for process in BENCH_PROCESSES:
+        kinds[os.path.join(prefix, "libexec", "velmora", process)] = ARM64_PROGRAM
     return kinds
 
 
@@ -180,8 +186,10 @@ def check_zip(package_dir, checks):
     try:
         capture("unzip", "-q", archive, "-d", work)
         folder = only(os.path.join(work, "velmora-*-windows-x86"))
-        checks.check("the zip ships 32-bit Windows programs only", check_file_types, folder,
-                     {program + ".exe": WINDOWS_X86_PROGRAM for program in PROGRAMS})
+        kinds = {program + ".exe": WINDOWS_X86_PROGRAM for program in PROGRAMS}
+        kinds.update({name + ".exe": WINDOWS_X86_CONSOLE
+                      for name in ["velmora-bench"] + BENCH_PROCESSES})
+        checks.check("the zip ships 32-bit Windows programs only", check_file_types, folder, kinds)
         distribution_checks.check_zip_programs(
             folder, checks, launcher_checks.cmake_version(distribution_checks.SOURCE_DIR),
             "32-bit ")

@@ -135,6 +135,7 @@ TEST_F(SdlInput, AKeyHeldAcrossANewWindowIsStillDownThere) {
     };
     for (const HeldAcrossCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const Uint32 pressed = SDL_GetTicks();
         if (c.downBeforeTheSwitch) {
             run("xdotool keydown l");
             pump(200);
@@ -144,13 +145,20 @@ TEST_F(SdlInput, AKeyHeldAcrossANewWindowIsStillDownThere) {
         replaceWindow(c.downBeforeTheSwitch ? "" : "xdotool keydown l");
         pump(c.heldInTheNewWindow);
         run("xdotool keyup l");
+        const Uint32 held = SDL_GetTicks() - pressed;
         pump(300);
         std::vector<SeenMessage> downs;
         for (const SeenMessage& s : seenOf(WM_KEYDOWN))
             if (s.wParam == WPARAM('L')) downs.push_back(s);
-        EXPECT_EQ(!downs.empty(), c.keyDownsInTheNewWindow);
-        for (const SeenMessage& s : downs) {
-            EXPECT_EQ((s.lParam & previouslyDown) != 0, c.previouslyDownBit);
+        // Xvfb repeats after 660 ms: where making the window took so long
+        // (under an emulator) that the short hold outlasted it, the server
+        // repeated the key, and only its one key-up is this row's to check.
+        const bool repeated = c.downBeforeTheSwitch && !c.previouslyDownBit && held >= 600;
+        if (!repeated) {
+            EXPECT_EQ(!downs.empty(), c.keyDownsInTheNewWindow) << "held " << held << " ms";
+            for (const SeenMessage& s : downs) {
+                EXPECT_EQ((s.lParam & previouslyDown) != 0, c.previouslyDownBit);
+            }
         }
         size_t ups = 0;
         for (const SeenMessage& s : seenOf(WM_KEYUP)) ups += s.wParam == WPARAM('L');

@@ -73,14 +73,20 @@ struct Writer {
 
 // Makes every O_TMPFILE open fail with error, as on a file system that has
 // no unnamed files. False where the filter cannot be set or does not bite.
-bool refuseUnnamedFiles(int error, const std::string& folder) {
 #if defined(__x86_64__)
-    const unsigned arch = AUDIT_ARCH_X86_64;
+#define FILTERED_ARCH AUDIT_ARCH_X86_64
 #elif defined(__aarch64__)
-    const unsigned arch = AUDIT_ARCH_AARCH64;
-#else
-    return false;
+#define FILTERED_ARCH AUDIT_ARCH_AARCH64
+#elif defined(__i386__)
+#define FILTERED_ARCH AUDIT_ARCH_I386
 #endif
+bool refuseUnnamedFiles(int error, const std::string& folder) {
+#ifndef FILTERED_ARCH
+    (void)error;
+    (void)folder;
+    return false;
+#else
+    const unsigned arch = FILTERED_ARCH;
     const unsigned tmpfileBit = unsigned(O_TMPFILE & ~O_DIRECTORY);
     sock_filter filter[] = {
         // Calls of another architecture (as an emulator would make) pass.
@@ -103,6 +109,7 @@ bool refuseUnnamedFiles(int error, const std::string& folder) {
     const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
     if (fd >= 0) close(fd);
     return fd < 0 && errno == error;
+#endif
 }
 
 // "written" or "not written" as the writer returns it, in a process of its
@@ -355,6 +362,10 @@ TEST(ReportFile, InAnAppendOnlyFolderEachWriteLeavesTheReportAndNothingElse) {
             return outcome;
         });
         if (cannotBeMade(outcome)) GTEST_SKIP() << outcome;
+        // The last row's refusal needs a seccomp filter, which an emulator
+        // such as qemu-user does not take.
+        if (outcome.find("(no injection)") != std::string::npos)
+            GTEST_SKIP() << c.what << ": no seccomp filter here (an emulator?)";
         EXPECT_EQ(outcome, "written: first|written: second|written: third, longer than the others|extension.txt ");
     }
 }
