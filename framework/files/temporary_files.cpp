@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -66,4 +67,17 @@ int createNamedFd(const std::string& path, std::string& tempPath) {
     }
     tempPath.clear();
     return -1;
+}
+
+FileHandle createNamedFileBeside(const char* path, std::string& tempPath) {
+    const int fd = createNamedFd(path, tempPath);
+    if (fd < 0) return nullptr;
+    FileHandle file(streamOfNewFile(fd));
+    if (!file) {
+        closeNewFile(fd);
+        std::remove(tempPath.c_str());
+        tempPath.clear();
+        errno = EIO;
+    }
+    return file;
 }

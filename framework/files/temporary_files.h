@@ -3,6 +3,7 @@
 // name nothing has, and removed by a later run once their process has ended.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "framework/files/regular_file.h"
@@ -43,7 +44,12 @@ int createNewFile(const std::string& name);
 // was made. tempPath receives its name.
 int createNamedFd(const std::string& path, std::string& tempPath);
 
-// The same as a stream: empty, under a name no other file has (created,
+// A stream on the new file's descriptor, and the descriptor closed where
+// none could be had.
+std::FILE* streamOfNewFile(int fd);
+void closeNewFile(int fd);
+
+// The named new file as a stream: empty, under a name no other file has (created,
 // never opened through a link). Public to the tests as well, which show
 // through it that a taken name is passed over: replaceFile names its file
 // only where the file system makes no unnamed ones.

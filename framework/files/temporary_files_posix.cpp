@@ -59,17 +59,12 @@ int createNewFile(const std::string& name) {
     return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
-FileHandle createNamedFileBeside(const char* path, std::string& tempPath) {
-    const int fd = createNamedFd(path, tempPath);
-    if (fd < 0) return nullptr;
-    FileHandle file(fdopen(fd, "w"));
-    if (!file) {
-        close(fd);
-        unlink(tempPath.c_str());
-        tempPath.clear();
-        errno = EIO;
-    }
-    return file;
+std::FILE* streamOfNewFile(int fd) {
+    return fdopen(fd, "w");
+}
+
+void closeNewFile(int fd) {
+    close(fd);
 }
 
 void removeStaleFiles(const std::string& folder, const std::string& targetName) {

@@ -57,17 +57,12 @@ int createNewFile(const std::string& name) {
     return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-FileHandle createNamedFileBeside(const char* path, std::string& tempPath) {
-    const int fd = createNamedFd(path, tempPath);
-    if (fd < 0) return nullptr;
-    FileHandle file(_fdopen(fd, "wb"));
-    if (!file) {
-        _close(fd);
-        std::remove(tempPath.c_str());
-        tempPath.clear();
-        errno = EIO;
-    }
-    return file;
+std::FILE* streamOfNewFile(int fd) {
+    return _fdopen(fd, "wb");
+}
+
+void closeNewFile(int fd) {
+    _close(fd);
 }
 
 void removeStaleFiles(const std::string& folder, const std::string& targetName) {
