@@ -40,6 +40,7 @@ add_library(velmora_framework STATIC
   framework/geometry/mesh_load.cpp
   framework/geometry/room.cpp
   framework/gl/gl_extensions.cpp
+  framework/gl/scene_steps.cpp
   framework/resources/dib_load.cpp
   framework/resources/fatal_error.cpp
   framework/resources/gpu_program.cpp

@@ -4,6 +4,7 @@
 
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
+#include "framework/gl/scene_steps.h"
 
 bool flushAfterRoom = true;
 
@@ -70,4 +71,5 @@ void drawRoom() {
     glCallList(roomList);
     // The room fills the view: the driver can shade it while the mesh is issued.
     if (flushAfterRoom) glFlush();
+    reportStep(SceneStep::roomDrawn, true);
 }

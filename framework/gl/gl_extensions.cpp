@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/gl/extension_detection.h"
+#include "framework/gl/scene_steps.h"
 
 GLExtensions glExtensions;
 
@@ -36,6 +37,7 @@ HDC driverCurrentDC(void*) {
 }  // namespace
 
 void initExtensions() {
+    const WatchedStep watched(SceneStep::extensions);
     const ExtensionDriver driver = {driverProcAddress, driverString, driverInteger,
                                     driverCurrentDC, nullptr};
     runExtensionDetection(glExtensions, driver, "extension.txt");
