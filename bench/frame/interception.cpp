@@ -1,8 +1,8 @@
 // The frame benchmark's interception: the scene's steps seen through the
 // framework's seams (scene_steps.h, the frame's litPass), timed at start-up,
 // flushed after at the points a row asks for, and the lighting pass swapped
-// for the floor (plain fixed-function texturing) or, for dot3demo, its pass
-// with plain modulation in place of the DOT3 combiner. The scene code itself
+// for the floor (plain fixed-function texturing) or, for dot3demo, its own
+// pass with its DOT3 combiner turned into plain modulation. The scene code itself
 // is the shipped one.
 #include "bench/frame/frame_bench.h"
 
@@ -43,8 +43,19 @@ double* bucketOf(SceneStep step) {
     }
 }
 
-void flushAfterDraw(SceneStep step) {
-    if (step == SceneStep::roomDrawn) {
+// dot3demo's pass has set unit 0's DOT3 combiner and left unit 1 active when
+// it draws the room: unit 0 turned to plain modulation there, the pass draws
+// the same two maps without the combiner.
+void modulateUnitZero() {
+    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
+}
+
+void aroundDraw(SceneStep step, bool done) {
+    if (step == SceneStep::roomDraw && !done) {
+        if (pass == Pass::twoMapsModulated) modulateUnitZero();
+    } else if (step == SceneStep::roomDraw) {
         const bool first = roomsInFrame++ == 0;
         if ((flushPoints & afterRoom) || (first && (flushPoints & afterFirstRoom))) glFlush();
     } else if (flushPoints & afterMesh) {
@@ -56,8 +67,8 @@ void flushAfterDraw(SceneStep step) {
 // program loaded, so its time runs from the first step's start to the last
 // step's end.
 void watchStep(SceneStep step, bool done) {
-    if (step == SceneStep::roomDrawn || step == SceneStep::meshDrawn) {
-        flushAfterDraw(step);
+    if (step == SceneStep::roomDraw || step == SceneStep::meshDraw) {
+        aroundDraw(step, done);
         return;
     }
     const double now = wallMs();
@@ -77,26 +88,6 @@ void watchStep(SceneStep step, bool done) {
         *bucket += now - outermostStart;
         inMapLoad = false;
     }
-}
-
-// dot3demo's pass with unit 0 modulating the bump map where the program
-// takes DOT3 against it: what the two maps cost without the combiner.
-void twoMapsModulatedPass() {
-    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
-    bumpMap->bind();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glExtensions.glActiveTextureARB(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    baseMap->bind();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, lightPosition.x,
-                                            lightPosition.y, lightPosition.z, 1.0f);
-    glEnable(GL_VERTEX_PROGRAM_ARB);
-    drawRoom();
-    drawMesh();
-    glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
-    glDisable(GL_VERTEX_PROGRAM_ARB);
 }
 
 // The floor keeps the frame around the pass (clear, camera, blending of the
@@ -127,7 +118,8 @@ void benchPass() {
         drawLitScene();
         if (fragmentOverride) bindProgram(GL_FRAGMENT_PROGRAM_ARB, ownFragmentProgram());
     } else if (pass == Pass::twoMapsModulated) {
-        twoMapsModulatedPass();
+        // dot3demo's own pass, turned to modulation as it draws the room.
+        drawLitScene();
     } else {
         floorPass();
     }

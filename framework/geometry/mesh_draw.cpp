@@ -44,5 +44,5 @@ void drawMesh() {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    reportStep(SceneStep::meshDrawn, true);
+    reportStep(SceneStep::meshDraw, true);
 }

@@ -60,6 +60,7 @@ GLuint roomList = 0;
 }  // namespace
 
 void drawRoom() {
+    reportStep(SceneStep::roomDraw, false);
     if (!roomList || !glIsList(roomList)) {
         roomList = glGenLists(1);
         glNewList(roomList, GL_COMPILE);
@@ -71,5 +72,5 @@ void drawRoom() {
     glCallList(roomList);
     // The room fills the view: the driver can shade it while the mesh is issued.
     if (flushAfterRoom) glFlush();
-    reportStep(SceneStep::roomDrawn, true);
+    reportStep(SceneStep::roomDraw, true);
 }

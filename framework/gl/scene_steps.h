@@ -1,6 +1,6 @@
 // The scene's shared steps, as a harness that drives the scene from outside
 // sees them (the frame benchmark times the start-up ones and hands work to
-// the driver after a draw): the same kind of seam as the frame's clock, set
+// the driver around a draw): the same kind of seam as the frame's clock, set
 // by the harness, and nothing but a test of a null pointer in the programs.
 #pragma once
 
@@ -12,8 +12,8 @@ enum class SceneStep {
     picture,  // loadDibImage
     mesh,
     gpuProgram,  // a vertex or fragment program loaded
-    roomDrawn,   // drawRoom, reported once done
-    meshDrawn,   // drawMesh, reported once done
+    roomDraw,    // drawRoom, in every pass
+    meshDraw,    // drawMesh, reported once done
 };
 
 // Called as a step begins (done false) and as it ends (done true); a step
