@@ -38,6 +38,12 @@ if(WIN32)
   # Windows starts a program in its own folder: the zip is the runnable folder.
   install(TARGETS ${VELMORA_PROGRAMS} velmora-bench ${VELMORA_BENCH_SCENES} RUNTIME DESTINATION .)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/programs DESTINATION .)
+  # Windows' own names for the machine: x64, and x86 for 32-bit Windows.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(VELMORA_WINDOWS_MACHINE x64)
+  else()
+    set(VELMORA_WINDOWS_MACHINE x86)
+  endif()
   configure_file(${VELMORA_PACKAGING_DIR}/windows/README.txt
     ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION .)
@@ -55,6 +61,10 @@ if(WIN32)
       ${CMAKE_BINARY_DIR}/generated/${PROGRAM}/velmora_version.h @ONLY)
     target_include_directories(${PROGRAM} PRIVATE
       $<$<COMPILE_LANGUAGE:RC>:${CMAKE_BINARY_DIR}/generated/${PROGRAM}>)
+    # The build scans no resource script for its headers: without this, a new
+    # version left the old one in the .exe files of an existing build tree.
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/framework/shell/app_icon.rc APPEND PROPERTY
+      OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/generated/${PROGRAM}/velmora_version.h)
   endforeach()
 
   set(CPACK_GENERATOR ZIP)
@@ -148,16 +158,19 @@ install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # A user's README, the changelog and the copyright, where Debian keeps them.
 # The Debian source package's changelog and copyright are these same two:
-# debian/changelog must be NEWS.md's, and debian/copyright must hold
-# LICENSE's terms, or nothing is built.
+# debian/copyright must hold LICENSE's terms, or nothing is built; that
+# debian/changelog is NEWS.md's is a test of the packaging tier, as a
+# binNMU's build adds its own entry there.
 configure_file(${VELMORA_PACKAGING_DIR}/linux/README.in ${CMAKE_BINARY_DIR}/packaging/doc/README @ONLY)
 velmora_debian_changelog(${CMAKE_SOURCE_DIR}/NEWS.md ${CMAKE_BINARY_DIR}/packaging/doc/changelog
   velmora "${CPACK_PACKAGE_CONTACT}")
-file(READ ${CMAKE_BINARY_DIR}/packaging/doc/changelog changelog_from_news)
-file(READ ${CMAKE_SOURCE_DIR}/debian/changelog debian_changelog)
-if(NOT debian_changelog STREQUAL changelog_from_news)
-  message(FATAL_ERROR "debian/changelog is not NEWS.md's: "
-    "cp ${CMAKE_BINARY_DIR}/packaging/doc/changelog ${CMAKE_SOURCE_DIR}/debian/changelog")
+if(VELMORA_BUILD_TESTS)
+  add_test(NAME packaging.debian_changelog_is_news
+    COMMAND ${CMAKE_COMMAND} -DNEWS=${CMAKE_SOURCE_DIR}/NEWS.md
+      -DCHANGELOG=${CMAKE_SOURCE_DIR}/debian/changelog
+      -DOUTPUT=${CMAKE_BINARY_DIR}/tests/changelog-from-news "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}"
+      -P ${VELMORA_PACKAGING_DIR}/linux/check_changelog.cmake)
+  set_tests_properties(packaging.debian_changelog_is_news PROPERTIES LABELS packaging TIMEOUT 60)
 endif()
 velmora_gzip(${CMAKE_BINARY_DIR}/packaging/doc/changelog)
 # The copyright file's licence paragraphs: LICENSE's from "Permission" on,
@@ -182,7 +195,7 @@ if(at EQUAL -1)
   message(FATAL_ERROR "debian/copyright does not hold LICENSE's terms as the Expat licence")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE
-  ${CMAKE_SOURCE_DIR}/debian/changelog ${CMAKE_SOURCE_DIR}/debian/copyright)
+  ${CMAKE_SOURCE_DIR}/debian/copyright)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/doc/README ${CMAKE_SOURCE_DIR}/debian/copyright
   ${CMAKE_BINARY_DIR}/packaging/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 add_custom_target(velmora_docs ALL DEPENDS ${compressed_docs})

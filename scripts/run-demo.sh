@@ -7,13 +7,14 @@ cd "$(dirname "$0")/.."
 demo=${1:-phongdemo}
 case $demo in phongdemo|dot3demo) ;; *) echo "usage: $0 [phongdemo|dot3demo]" >&2; exit 2;; esac
 
-scripts/setup.sh
-if [[ ! -f build/linux-release/CMakeCache.txt ]]; then
-  cmake --preset linux-release >/dev/null
+scripts/setup.sh --demo
+# The programs alone: the tests, tools and benchmarks are off in this preset,
+# so none of their packages is looked for.
+if [[ ! -f build/linux-demo/CMakeCache.txt ]]; then
+  cmake --preset linux-demo >/dev/null
 fi
-# The demo and the data it reads, not the tests and benchmarks beside them.
-cmake --build --preset linux-release --target "$demo"
-run_dir=$PWD/build/linux-release/run
+cmake --build --preset linux-demo --target "$demo"
+run_dir=$PWD/build/linux-demo/run
 
 if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
   cd "$run_dir" && exec "./$demo"

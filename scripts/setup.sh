@@ -2,19 +2,36 @@
 # Installs what building, running and testing need on Debian (as root, or
 # through sudo). Quiet when everything is there already.
 #
-#     setup.sh [--foreign]
+#     setup.sh [--demo | --foreign]
 #
-# --foreign also adds the arm64 and i386 architectures and what the other
-# architectures' packages and tests need (scripts/test.sh and
-# scripts/package-foreign.sh ask for it; running a demo does not).
+# --demo installs only what building and running the Linux programs needs
+# (scripts/run-demo.sh asks for that); with no display, also the virtual
+# display, the key press and the screenshot it takes there. With no option,
+# everything the tests need on top. --foreign also adds the arm64 and i386
+# architectures and what the other architectures' packages and tests need
+# (scripts/test.sh and scripts/package-foreign.sh ask for it).
 set -euo pipefail
-foreign=false
-if [[ ${1:-} == --foreign ]]; then foreign=true; fi
+demo=false foreign=false
+case ${1:-} in
+  --demo) demo=true ;;
+  --foreign) foreign=true ;;
+  "") ;;
+  *) echo "usage: $0 [--demo | --foreign]" >&2; exit 2 ;;
+esac
 
-packages=(
-  build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
-  mesa-vulkan-drivers
+# A plain build of the programs, and Mesa's driver to run them.
+demo_packages=(
+  build-essential cmake ninja-build
+  libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+)
+# run-demo.sh with no display: Xvfb, Escape pressed with xdotool, the
+# screenshot taken and looked at with ImageMagick.
+virtual_display_packages=(xvfb xfonts-base xdotool imagemagick)
+# What the tests, tools, benchmarks, packages and the Windows build need
+# on top.
+test_packages=(
+  pkg-config git
+  libgl1-mesa-dev mesa-utils mesa-vulkan-drivers
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick xfonts-base libxfixes3
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
@@ -23,7 +40,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libmeshoptimizer-dev libstb-dev
   clang libclang-rt-14-dev
   glmark2-x11 linux-perf
-  dpkg-dev debhelper file desktop-file-utils unzip mmdebstrap lintian autopkgtest icoutils man-db
+  dpkg-dev debhelper file desktop-file-utils unzip mmdebstrap arch-test lintian autopkgtest icoutils man-db
   weston libdecor-0-plugin-1-cairo
 )
 # The other architectures: arm64 cross-built against multiarch libraries and
@@ -39,6 +56,14 @@ foreign_packages=(
 
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then as_root=(sudo); fi
+packages=("${demo_packages[@]}")
+if $demo; then
+  if [[ -z ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
+    packages+=("${virtual_display_packages[@]}")
+  fi
+else
+  packages+=("${test_packages[@]}")
+fi
 if $foreign; then
   packages+=("${foreign_packages[@]}")
   # The arm64 and i386 packages come through multiarch.

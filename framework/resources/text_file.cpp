@@ -1,5 +1,6 @@
 #include "framework/resources/text_file.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,6 +37,11 @@ char* readTextFile(const char* path, TextFileError* error) {
     if (!opened.file) {
         return failRead(error, opened.result == FileOpening::missing ? TextFileError::cannotOpen
                                                                      : TextFileError::cannotRead);
+    }
+    // The opened file's own size first: ftell's long cannot hold a size past
+    // 2 GiB where long has 32 bits (32-bit Linux, all of Windows).
+    if (opened.size > std::uint64_t(maxTextFileBytes)) {
+        return failRead(error, TextFileError::tooLarge);
     }
     std::FILE* file = opened.file.get();
     if (std::fseek(file, 0, SEEK_END) != 0) {

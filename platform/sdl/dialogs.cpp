@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/standard_error.h"
 #include "platform/sdl/text_encoding.h"
 #include "platform/sdl/x11_message_box.h"
+#include "platform/sdl/x11_window_loss.h"
 
 namespace {
 
@@ -48,6 +50,24 @@ Uint32 messageBoxIconFlags(UINT type) {
     }
 }
 
+// The X window a box stands above: its owner's, and for a box without one
+// the program's newest window on screen. On Windows an ownerless box of the
+// foreground thread opens active, above that thread's full-screen window;
+// on X only the transient hint keeps a window manager from putting it
+// behind. The box still has no owner: nothing is disabled while it waits.
+unsigned long boxParent(HWND owner) {
+    if (sdl_layer::isLiveWindow(owner) && owner->sdlWindow && !owner->xWindowGone) {
+        return sdl_layer::xWindowOf(owner->sdlWindow);
+    }
+    const std::vector<HWND>& live = sdl_layer::liveWindowList();
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+        if ((*it)->visible && (*it)->sdlWindow && !(*it)->xWindowGone) {
+            return sdl_layer::xWindowOf((*it)->sdlWindow);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 using namespace sdl_layer;
@@ -78,7 +98,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
     // SDL's own X11 box packs its colours as 8-8-8 whatever the visual, which
     // is unreadable on 16- and 30-bit screens.
-    int pressed = showX11MessageBox(captionUtf8, textUtf8, buttons, buttonCount);
+    int pressed = showX11MessageBox(captionUtf8, textUtf8, buttons, buttonCount, boxParent(owner));
     if (pressed < 0) {
         SDL_MessageBoxButtonData sdlButtons[2];
         for (int i = 0; i < buttonCount; ++i) {

@@ -101,6 +101,7 @@ void shutDownVideo() {
     // would wait for ever for replies on a lost connection.
     if (!xConnectionLost() && !waylandConnectionLost()) {
         SDL_Quit();
+        modeRestoreDone();
     }
 }
 

@@ -129,6 +129,10 @@ void noteWindowDisplay(HWND window);
 LRESULT sendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void postToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void dropMessagesFor(HWND window);
+// A window just shown gets the keyboard, as Windows activates it, and hears
+// at once of the keys held down (before the program's set-up keeps it from
+// taking its messages).
+void noteWindowShown();
 // The lParam of a key message: repeat count 1, bit 29 with Alt held, bit 30
 // the previous key state, bit 31 set for a release.
 LPARAM keyMessageParam(bool down, bool repeated, bool altHeld);

@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/standard_error.h"
 #include "platform/sdl/text_encoding.h"
+#include "platform/sdl/x11_mode_restore.h"
 #include "platform/sdl/x11_window_loss.h"
 
 namespace sdl_layer {
@@ -249,6 +250,10 @@ BOOL WINAPI DestroyWindow(HWND window) {
     if (window->sdlWindow && (window->xWindowGone || !keepSdlWindow(window))) {
         destroySdlWindow(window->sdlWindow, window->xWindowGone);
     }
+    if (window->fullscreen) {
+        // SDL put the desktop's mode back with the window.
+        modeRestoreDone();
+    }
     delete window;
     return TRUE;
 }
@@ -285,6 +290,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         // Showing a top-level window activates it, and Windows reports the
         // client size once more on the way.
         SDL_RaiseWindow(window->sdlWindow);
+        noteWindowShown();
         int clientWidth = 0;
         int clientHeight = 0;
         clientSize(window, &clientWidth, &clientHeight);

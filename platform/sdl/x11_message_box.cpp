@@ -143,7 +143,7 @@ const int stripHeight = buttonHeight + 2 * 12;
 }  // namespace
 
 int showX11MessageBox(const std::string& title, const std::string& text, const BoxButton* buttons,
-                      int buttonCount) {
+                      int buttonCount, unsigned long transientFor) {
     const Xlib* x = xlib();
     Display* display = x && buttonCount > 0 ? x->openDisplay(nullptr) : nullptr;
     if (!display) {
@@ -211,6 +211,11 @@ int showX11MessageBox(const std::string& title, const std::string& text, const B
     Atom dialogType = x->internAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     x->changeProperty(display, window, x->internAtom(display, "_NET_WM_WINDOW_TYPE", False),
                       XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialogType), 1);
+    if (transientFor) {
+        Window parent = transientFor;
+        x->changeProperty(display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(&parent), 1);
+    }
     Atom deleteWindow = x->internAtom(display, "WM_DELETE_WINDOW", False);
     x->setWMProtocols(display, window, &deleteWindow, 1);
     // A box of fixed size where it was put.

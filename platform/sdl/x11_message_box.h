@@ -15,8 +15,10 @@ struct BoxButton {
 // or Space the focused one (the first, at the start), Tab and the arrow keys
 // move the focus, Escape the last button, a click any. Returns the chosen
 // button's id, 0 when the box was closed without one, and -1 when no box
-// could be shown (no X display, no font).
+// could be shown (no X display, no font). With a window given, the box is
+// a transient of it, so that a window manager keeps it above that window
+// (full screen included).
 int showX11MessageBox(const std::string& title, const std::string& text, const BoxButton* buttons,
-                      int buttonCount);
+                      int buttonCount, unsigned long transientFor);
 
 }  // namespace sdl_layer

@@ -1,28 +1,27 @@
-// How the mode is put back from a signal handler. Xlib, XRandR and SDL are
-// not async-signal-safe, and the main thread may be where no flag is seen
-// (inside a message box's own loop, a buffer swap, an X round trip), or the
-// signal may land on one of the driver's threads. So the handler touches
-// none of them: a second X connection, opened when the mode is changed,
-// waits with the original CRTC and screen recorded, and the handler writes
-// the RandR requests on its socket itself and reads their replies, with
-// send, poll and read alone. That connection is never used by Xlib again
-// while the guard holds it.
+// The guard is a process of its own, so that nothing the program does or
+// suffers keeps it from acting: the program's own executable, started again
+// with a private argument and its end of a socket pair on descriptor 3. It
+// takes that path before main, from this file's own initialiser: whatever
+// executable can change the mode links this file, and so holds the guard.
+// Its requests are ordinary Xlib ones, which wait for a frozen server.
 #include "platform/sdl/x11_mode_restore.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
-#include <time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace sdl_layer {
@@ -33,7 +32,6 @@ namespace {
 // the layer.
 struct XCalls {
     Display* (*openDisplay)(const char*);
-    int (*closeDisplay)(Display*);
     Bool (*queryExtension)(Display*, const char*, int*, int*, int*);
     Window (*defaultRootWindow)(Display*);
     int (*defaultScreen)(Display*);
@@ -41,12 +39,18 @@ struct XCalls {
     int (*displayHeight)(Display*, int);
     int (*displayWidthMM)(Display*, int);
     int (*displayHeightMM)(Display*, int);
+    Status (*getGeometry)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
+                          unsigned*, unsigned*);
     int (*connectionNumber)(Display*);
-    unsigned long (*nextRequest)(Display*);
+    int (*pending)(Display*);
     int (*sync)(Display*, Bool);
     XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler);
+    XErrorHandler (*setErrorHandler)(XErrorHandler);
     XRRScreenResources* (*getScreenResourcesCurrent)(Display*, Window);
     XRRCrtcInfo* (*getCrtcInfo)(Display*, XRRScreenResources*, RRCrtc);
+    Status (*setCrtcConfig)(Display*, XRRScreenResources*, RRCrtc, Time, int, int, RRMode,
+                            Rotation, RROutput*, int);
+    void (*setScreenSize)(Display*, Window, int, int, int, int);
     void (*freeScreenResources)(XRRScreenResources*);
     void (*freeCrtcInfo)(XRRCrtcInfo*);
 };
@@ -65,7 +69,6 @@ const XCalls* xCalls() {
             return address != nullptr;
         };
         return load(x11, calls.openDisplay, "XOpenDisplay") &&
-               load(x11, calls.closeDisplay, "XCloseDisplay") &&
                load(x11, calls.queryExtension, "XQueryExtension") &&
                load(x11, calls.defaultRootWindow, "XDefaultRootWindow") &&
                load(x11, calls.defaultScreen, "XDefaultScreen") &&
@@ -73,12 +76,16 @@ const XCalls* xCalls() {
                load(x11, calls.displayHeight, "XDisplayHeight") &&
                load(x11, calls.displayWidthMM, "XDisplayWidthMM") &&
                load(x11, calls.displayHeightMM, "XDisplayHeightMM") &&
+               load(x11, calls.getGeometry, "XGetGeometry") &&
                load(x11, calls.connectionNumber, "XConnectionNumber") &&
-               load(x11, calls.nextRequest, "XNextRequest") &&
+               load(x11, calls.pending, "XPending") &&
                load(x11, calls.sync, "XSync") &&
                load(x11, calls.setIOErrorHandler, "XSetIOErrorHandler") &&
+               load(x11, calls.setErrorHandler, "XSetErrorHandler") &&
                load(xrandr, calls.getScreenResourcesCurrent, "XRRGetScreenResourcesCurrent") &&
                load(xrandr, calls.getCrtcInfo, "XRRGetCrtcInfo") &&
+               load(xrandr, calls.setCrtcConfig, "XRRSetCrtcConfig") &&
+               load(xrandr, calls.setScreenSize, "XRRSetScreenSize") &&
                load(xrandr, calls.freeScreenResources, "XRRFreeScreenResources") &&
                load(xrandr, calls.freeCrtcInfo, "XRRFreeCrtcInfo");
     }();
@@ -90,305 +97,334 @@ bool onX11() {
     return driver && std::strcmp(driver, "x11") == 0;
 }
 
-constexpr int maxOutputs = 8;
+// The guard's command line: the flag, the program's process id and the SDL
+// display's bounds.
+constexpr char guardFlag[] = "--x11-mode-guard";
+constexpr int guardArguments = 7;
+constexpr int guardSocket = 3;
+// The words on the socket: the guard holds the record, it cannot, the mode
+// is back.
+constexpr char readyWord = 'R';
+constexpr char unableWord = 'N';
+constexpr char restoredWord = 'D';
 
-// What the handler needs to put the CRTC and the screen back as they were.
-struct SavedMode {
-    int socket;
-    std::uint16_t firstSequence;  // of the first request the handler writes
-    std::uint8_t randrOpcode;
-    std::uint32_t root;
-    std::uint32_t crtc;
-    std::int16_t x;
-    std::int16_t y;
-    std::uint32_t mode;
-    std::uint16_t rotation;
-    int outputCount;
-    std::uint32_t outputs[maxOutputs];
-    std::uint16_t screenWidth;
-    std::uint16_t screenHeight;
-    std::uint32_t screenWidthMM;
-    std::uint32_t screenHeightMM;
-};
-
-SavedMode saved;
-Display* guardConnection = nullptr;
-// Armed is taken once, by whoever puts the mode back or lets it go. A fatal
-// signal on a second thread waits for a restore under way.
-enum GuardState { idle, armed, restoring };
-std::atomic<int> guardState{idle};
-volatile sig_atomic_t connectionLost = 0;
-
-struct sigaction previousActions[NSIG];
-bool handlerInstalled[NSIG];
+// The program's end of the socket while a guard holds the mode.
+int guardEnd = -1;
+bool connectionLost = false;
 XIOErrorHandler previousIOErrorHandler = nullptr;
 
-// RandR's minor request codes.
-constexpr std::uint8_t rrSetScreenSize = 7;
-constexpr std::uint8_t rrSetCrtcConfig = 21;
-constexpr std::uint8_t rrGetScreenResourcesCurrent = 25;
-
-// Requests go in the client's own byte order, which Xlib announced.
-struct Request {
-    unsigned char bytes[64 + 4 * maxOutputs];
-    size_t size = 0;
-    void put(const void* value, size_t count) {
-        std::memcpy(bytes + size, value, count);
-        size += count;
-    }
-    void put8(std::uint8_t value) { put(&value, 1); }
-    void put16(std::uint16_t value) { put(&value, 2); }
-    void put32(std::uint32_t value) { put(&value, 4); }
-    void header(std::uint8_t minor, std::uint16_t words) {
-        put8(saved.randrOpcode);
-        put8(minor);
-        put16(words);
-    }
+// The CRTC that shows the SDL display, and the screen around it.
+struct Record {
+    RRCrtc crtc = 0;
+    int x = 0;
+    int y = 0;
+    RRMode mode = 0;
+    Rotation rotation = 0;
+    std::vector<RROutput> outputs;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int screenWidthMM = 0;
+    int screenHeightMM = 0;
 };
 
-void putCrtcConfig(Request& request, std::uint32_t configTime, bool on) {
-    const int outputs = on ? saved.outputCount : 0;
-    request.header(rrSetCrtcConfig, static_cast<std::uint16_t>(7 + outputs));
-    request.put32(saved.crtc);
-    request.put32(0);  // CurrentTime
-    request.put32(configTime);
-    request.put16(static_cast<std::uint16_t>(on ? saved.x : 0));
-    request.put16(static_cast<std::uint16_t>(on ? saved.y : 0));
-    request.put32(on ? saved.mode : 0);
-    request.put16(saved.rotation);
-    request.put16(0);
-    for (int i = 0; i < outputs; ++i) {
-        request.put32(saved.outputs[i]);
-    }
-}
-
-long millisecondsLeft(const timespec& deadline) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
-}
-
-bool sendAll(const Request& request) {
-    size_t sent = 0;
-    while (sent < request.size) {
-        // MSG_NOSIGNAL: a server gone already must not raise SIGPIPE here.
-        ssize_t n = send(saved.socket, request.bytes + sent, request.size - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool readAll(unsigned char* into, size_t count, const timespec& deadline) {
-    size_t got = 0;
-    while (got < count) {
-        const long left = millisecondsLeft(deadline);
-        if (left <= 0) {
-            return false;
-        }
-        pollfd ready = {saved.socket, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left)) <= 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        ssize_t n = read(saved.socket, into + got, count - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Reads up to the reply or error of request number sequence, whose first 32
-// bytes are left in response.
-bool awaitResponse(std::uint16_t sequence, unsigned char* response, const timespec& deadline) {
-    for (;;) {
-        if (!readAll(response, 32, deadline)) {
-            return false;
-        }
-        std::uint32_t extraWords = 0;
-        const bool hasExtra = response[0] == 1 || (response[0] & 0x7f) == GenericEvent;
-        if (hasExtra) {
-            std::memcpy(&extraWords, response + 4, 4);
-        }
-        std::uint16_t seen;
-        std::memcpy(&seen, response + 2, 2);
-        for (std::uint32_t left = extraWords * 4; left > 0;) {
-            unsigned char skipped[256];
-            const size_t chunk = left < sizeof skipped ? left : sizeof skipped;
-            if (!readAll(skipped, chunk, deadline)) {
-                return false;
-            }
-            left -= static_cast<std::uint32_t>(chunk);
-        }
-        if (response[0] <= 1 && seen == sequence) {
-            return true;
-        }
-    }
-}
-
-void sendRestoreRequests(const timespec& deadline) {
-    // The changes must name the server's current configuration time.
-    Request resources;
-    resources.header(rrGetScreenResourcesCurrent, 2);
-    resources.put32(saved.root);
-    unsigned char response[32];
-    if (!sendAll(resources) || !awaitResponse(saved.firstSequence, response, deadline) ||
-        response[0] != 1) {
-        return;
-    }
-    std::uint32_t configTime;
-    std::memcpy(&configTime, response + 12, 4);
-
-    // As SDL changes it: the CRTC off, the screen resized, the CRTC on.
-    Request restore;
-    putCrtcConfig(restore, configTime, false);
-    restore.header(rrSetScreenSize, 5);
-    restore.put32(saved.root);
-    restore.put16(saved.screenWidth);
-    restore.put16(saved.screenHeight);
-    restore.put32(saved.screenWidthMM);
-    restore.put32(saved.screenHeightMM);
-    putCrtcConfig(restore, configTime, true);
-    if (sendAll(restore)) {
-        awaitResponse(static_cast<std::uint16_t>(saved.firstSequence + 3), response, deadline);
-    }
-}
-
-// Async-signal-safe.
-void putModeBack() {
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += 2;
-    int expected = armed;
-    if (guardState.compare_exchange_strong(expected, restoring)) {
-        sendRestoreRequests(deadline);
-        guardState = idle;
-        return;
-    }
-    while (guardState == restoring && millisecondsLeft(deadline) > 0) {
-        const timespec pause = {0, 1000000};
-        nanosleep(&pause, nullptr);
-    }
-}
-
-void onFatalSignal(int signal) {
-    const int savedErrno = errno;
-    putModeBack();
-    sigaction(signal, &previousActions[signal], nullptr);
-    // Blocked while this handler runs: it comes again, with the action it
-    // had before, as the handler returns.
-    raise(signal);
-    errno = savedErrno;
-}
-
-bool isFatalByDefault(int signal) {
-    switch (signal) {
-    case SIGHUP: case SIGINT: case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT:
-    case SIGBUS: case SIGFPE: case SIGUSR1: case SIGSEGV: case SIGUSR2: case SIGPIPE:
-    case SIGALRM: case SIGTERM: case SIGSTKFLT: case SIGXCPU: case SIGXFSZ: case SIGVTALRM:
-    case SIGPROF: case SIGIO: case SIGPWR: case SIGSYS:
-        return true;
-    default:
-        return signal >= SIGRTMIN && signal <= SIGRTMAX;
-    }
-}
-
-void installHandlers() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onFatalSignal;
-    sigfillset(&action.sa_mask);
-    for (int signal = 1; signal < NSIG; ++signal) {
-        handlerInstalled[signal] = false;
-        if (!isFatalByDefault(signal) || sigaction(signal, nullptr, &previousActions[signal]) != 0) {
-            continue;
-        }
-        // An ignored signal (nohup, a shell's background job) stays ignored.
-        if (!(previousActions[signal].sa_flags & SA_SIGINFO) &&
-            previousActions[signal].sa_handler == SIG_IGN) {
-            continue;
-        }
-        handlerInstalled[signal] = sigaction(signal, &action, nullptr) == 0;
-    }
-}
-
-void removeHandlers() {
-    for (int signal = 1; signal < NSIG; ++signal) {
-        if (handlerInstalled[signal]) {
-            sigaction(signal, &previousActions[signal], nullptr);
-            handlerInstalled[signal] = false;
-        }
-    }
-}
-
-// The CRTC that shows the SDL display at bounds, and the screen around it.
-bool recordMode(const XCalls& x, Display* display, const SDL_Rect& bounds) {
+bool recordMode(const XCalls& x, Display* display, const SDL_Rect& bounds, Record& record) {
     int opcode = 0;
     int firstEvent = 0;
     int firstError = 0;
     if (!x.queryExtension(display, "RANDR", &opcode, &firstEvent, &firstError)) {
         return false;
     }
-    const Window root = x.defaultRootWindow(display);
-    XRRScreenResources* resources = x.getScreenResourcesCurrent(display, root);
+    XRRScreenResources* resources =
+        x.getScreenResourcesCurrent(display, x.defaultRootWindow(display));
     if (!resources) {
         return false;
     }
-    bool found = false;
-    for (int i = 0; i < resources->ncrtc && !found; ++i) {
-        XRRCrtcInfo* crtc = x.getCrtcInfo(display, resources, resources->crtcs[i]);
-        if (!crtc) {
-            continue;
+    std::vector<XRRCrtcInfo*> crtcs(static_cast<size_t>(resources->ncrtc));
+    std::vector<CrtcArea> areas(crtcs.size());
+    for (size_t i = 0; i < crtcs.size(); ++i) {
+        crtcs[i] = x.getCrtcInfo(display, resources, resources->crtcs[i]);
+        const XRRCrtcInfo* crtc = crtcs[i];
+        areas[i] = {crtc && crtc->mode != None && crtc->noutput > 0, crtc ? crtc->x : 0,
+                    crtc ? crtc->y : 0, crtc ? static_cast<int>(crtc->width) : 0,
+                    crtc ? static_cast<int>(crtc->height) : 0};
+    }
+    const int shown = crtcShowing(bounds.x, bounds.y, bounds.w, bounds.h, areas.data(),
+                                  static_cast<int>(areas.size()));
+    if (shown >= 0) {
+        const XRRCrtcInfo* crtc = crtcs[static_cast<size_t>(shown)];
+        record.crtc = resources->crtcs[shown];
+        record.x = crtc->x;
+        record.y = crtc->y;
+        record.mode = crtc->mode;
+        record.rotation = crtc->rotation;
+        record.outputs.assign(crtc->outputs, crtc->outputs + crtc->noutput);
+    }
+    for (XRRCrtcInfo* crtc : crtcs) {
+        if (crtc) {
+            x.freeCrtcInfo(crtc);
         }
-        if (crtc->mode != None && crtc->x == bounds.x && crtc->y == bounds.y &&
-            crtc->noutput > 0 && crtc->noutput <= maxOutputs) {
-            found = true;
-            saved.crtc = static_cast<std::uint32_t>(resources->crtcs[i]);
-            saved.x = static_cast<std::int16_t>(crtc->x);
-            saved.y = static_cast<std::int16_t>(crtc->y);
-            saved.mode = static_cast<std::uint32_t>(crtc->mode);
-            saved.rotation = static_cast<std::uint16_t>(crtc->rotation);
-            saved.outputCount = crtc->noutput;
-            for (int k = 0; k < crtc->noutput; ++k) {
-                saved.outputs[k] = static_cast<std::uint32_t>(crtc->outputs[k]);
-            }
-        }
-        x.freeCrtcInfo(crtc);
     }
     x.freeScreenResources(resources);
-    if (!found) {
-        return false;
-    }
     const int screen = x.defaultScreen(display);
-    saved.randrOpcode = static_cast<std::uint8_t>(opcode);
-    saved.root = static_cast<std::uint32_t>(root);
-    saved.screenWidth = static_cast<std::uint16_t>(x.displayWidth(display, screen));
-    saved.screenHeight = static_cast<std::uint16_t>(x.displayHeight(display, screen));
-    saved.screenWidthMM = static_cast<std::uint32_t>(x.displayWidthMM(display, screen));
-    saved.screenHeightMM = static_cast<std::uint32_t>(x.displayHeightMM(display, screen));
-    // Nothing of Xlib's left in flight: the handler's requests are numbered
-    // from here.
-    x.sync(display, False);
-    saved.firstSequence = static_cast<std::uint16_t>(x.nextRequest(display));
-    saved.socket = x.connectionNumber(display);
-    return true;
+    record.screenWidth = x.displayWidth(display, screen);
+    record.screenHeight = x.displayHeight(display, screen);
+    record.screenWidthMM = x.displayWidthMM(display, screen);
+    record.screenHeightMM = x.displayHeightMM(display, screen);
+    return shown >= 0;
 }
 
+// As SDL changes it, when anything differs from the record: the CRTC off
+// while the screen takes its old size, then on in its old mode.
+void putModeBack(const XCalls& x, Display* display, Record& record) {
+    const Window root = x.defaultRootWindow(display);
+    XRRScreenResources* resources = x.getScreenResourcesCurrent(display, root);
+    if (!resources) {
+        return;
+    }
+    XRRCrtcInfo* now = x.getCrtcInfo(display, resources, record.crtc);
+    // The size Xlib keeps is the one it saw at connection.
+    Window rootOfRoot = 0;
+    int left = 0;
+    int top = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    const bool sizeKept =
+        x.getGeometry(display, root, &rootOfRoot, &left, &top, &width, &height, &border,
+                      &depth) &&
+        static_cast<int>(width) == record.screenWidth &&
+        static_cast<int>(height) == record.screenHeight;
+    const bool crtcKept = now && now->mode == record.mode && now->x == record.x &&
+                          now->y == record.y && now->rotation == record.rotation;
+    if (now) {
+        x.freeCrtcInfo(now);
+    }
+    if (!sizeKept) {
+        x.setCrtcConfig(display, resources, record.crtc, CurrentTime, 0, 0, None, RR_Rotate_0,
+                        nullptr, 0);
+        x.setScreenSize(display, root, record.screenWidth, record.screenHeight,
+                        record.screenWidthMM, record.screenHeightMM);
+    }
+    if (!sizeKept || !crtcKept) {
+        x.setCrtcConfig(display, resources, record.crtc, CurrentTime, record.x, record.y,
+                        record.mode, record.rotation, record.outputs.data(),
+                        static_cast<int>(record.outputs.size()));
+    }
+    x.freeScreenResources(resources);
+    x.sync(display, False);
+}
+
+void tellProgram(char word) {
+    while (send(guardSocket, &word, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+// The server is gone, and the mode with it: nothing is left to put back.
+int onGuardConnectionLost(Display*) {
+    _exit(0);
+}
+
+// A request the server refuses (a CRTC gone meanwhile) ends nothing.
+int onGuardRequestRefused(Display*, XErrorEvent*) {
+    return 0;
+}
+
+[[noreturn]] void runGuard(const SDL_Rect& bounds) {
+    // Its own session spares it the terminal's signals; these are the rest.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
+    const XCalls* x = xCalls();
+    Display* display = x ? x->openDisplay(nullptr) : nullptr;
+    Record record;
+    if (!display || !recordMode(*x, display, bounds, record)) {
+        tellProgram(unableWord);
+        _exit(0);
+    }
+    x->setIOErrorHandler(onGuardConnectionLost);
+    x->setErrorHandler(onGuardRequestRefused);
+    tellProgram(readyWord);
+    pollfd watched[2] = {{guardSocket, POLLIN, 0}, {x->connectionNumber(display), POLLIN, 0}};
+    for (;;) {
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (watched[1].revents) {
+            // Reads what came; a closed connection ends the guard in there.
+            x->pending(display);
+        }
+        if (watched[0].revents) {
+            char word = 0;
+            const ssize_t got = read(guardSocket, &word, 1);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got == 1 && word == restoredWord) {
+                _exit(0);
+            }
+            if (got != 1) {
+                break;
+            }
+        }
+    }
+    // The program has ended, and said nothing of the mode.
+    putModeBack(*x, display, record);
+    _exit(0);
+}
+
+bool parseNumber(const char* text, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0';
+}
+
+// The flag alone is not enough: the socket on descriptor 3 must also be the
+// one the named program made.
+void enterGuardIfStartedAsOne(int argc, char** argv, char**) {
+    if (argc != guardArguments || std::strcmp(argv[1], guardFlag) != 0) {
+        return;
+    }
+    long numbers[guardArguments - 2];
+    for (int i = 0; i < guardArguments - 2; ++i) {
+        if (!parseNumber(argv[i + 2], &numbers[i])) {
+            return;
+        }
+    }
+    ucred peer;
+    socklen_t size = sizeof peer;
+    if (getsockopt(guardSocket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        peer.pid != numbers[0]) {
+        return;
+    }
+    // A grandchild of the program, which it never has to reap.
+    const pid_t guard = fork();
+    if (guard != 0) {
+        _exit(guard < 0 ? 1 : 0);
+    }
+    const SDL_Rect bounds = {static_cast<int>(numbers[1]), static_cast<int>(numbers[2]),
+                             static_cast<int>(numbers[3]), static_cast<int>(numbers[4])};
+    runGuard(bounds);
+}
+
+// Before main, so that the program's own start-up never runs in the guard.
+__attribute__((section(".init_array"), used)) void (*const guardEntry)(int, char**, char**) =
+    enterGuardIfStartedAsOne;
+
+// Without copying the program: no fork handler runs in a copy whose other
+// threads held their locks. In a session of its own, which the terminal's
+// Ctrl+C and hang-up do not reach.
+pid_t spawnGuard(int end, char* const* argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    // Not the program's pipes: a reader of its output would wait for the
+    // guard too.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, end, guardSocket);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+    // Nor its X connection, which the server would keep while the guard
+    // lives.
+    posix_spawn_file_actions_addclosefrom_np(&actions, guardSocket + 1);
+#endif
+    pid_t guard = -1;
+    const int failed = posix_spawn(&guard, "/proc/self/exe", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : guard;
+}
+
+char awaitWord(int end) {
+    pollfd ready = {end, POLLIN, 0};
+    for (;;) {
+        const int seen = poll(&ready, 1, 5000);
+        if (seen < 0 && errno == EINTR) {
+            continue;
+        }
+        char word = 0;
+        if (seen <= 0 || read(end, &word, 1) != 1) {
+            return 0;
+        }
+        return word;
+    }
+}
+
+}  // namespace
+
+int crtcShowing(int x, int y, int width, int height, const CrtcArea* crtcs, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (crtcs[i].lit && crtcs[i].x == x && crtcs[i].y == y && crtcs[i].width == width &&
+            crtcs[i].height == height) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void guardModeChange(int displayIndex) {
+    SDL_Rect bounds;
+    if (guardEnd >= 0 || connectionLost || !onX11() ||
+        SDL_GetDisplayBounds(displayIndex, &bounds) != 0) {
+        return;
+    }
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return;
+    }
+    if (ends[1] <= guardSocket) {
+        // Where the spawn's own descriptors go.
+        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, guardSocket + 1);
+        close(ends[1]);
+        ends[1] = moved;
+    }
+    std::string numbers[guardArguments - 2] = {
+        std::to_string(getpid()), std::to_string(bounds.x), std::to_string(bounds.y),
+        std::to_string(bounds.w), std::to_string(bounds.h)};
+    char* argv[guardArguments + 1] = {program_invocation_name, const_cast<char*>(guardFlag)};
+    for (int i = 0; i < guardArguments - 2; ++i) {
+        argv[i + 2] = &numbers[i][0];
+    }
+    argv[guardArguments] = nullptr;
+
+    const pid_t child = ends[1] < 0 ? -1 : spawnGuard(ends[1], argv);
+    close(ends[1]);
+    if (child > 0) {
+        // It leaves the guard behind as soon as it runs.
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Until the guard holds the record, the change would go unguarded.
+    if (child < 0 || awaitWord(ends[0]) != readyWord) {
+        send(ends[0], &restoredWord, 1, MSG_NOSIGNAL);
+        close(ends[0]);
+        return;
+    }
+    guardEnd = ends[0];
+}
+
+void modeRestoreDone() {
+    if (guardEnd < 0) {
+        return;
+    }
+    send(guardEnd, &restoredWord, 1, MSG_NOSIGNAL);
+    close(guardEnd);
+    guardEnd = -1;
+}
+
+namespace {
+
 int onXConnectionLost(Display* display) {
-    connectionLost = 1;
-    putModeBack();
+    connectionLost = true;
     if (previousIOErrorHandler) {
         previousIOErrorHandler(display);
     }
@@ -396,38 +432,6 @@ int onXConnectionLost(Display* display) {
 }
 
 }  // namespace
-
-void guardModeChange(int displayIndex) {
-    if (guardState != idle || guardConnection || connectionLost || !onX11()) {
-        return;
-    }
-    const XCalls* x = xCalls();
-    SDL_Rect bounds;
-    if (!x || SDL_GetDisplayBounds(displayIndex, &bounds) != 0) {
-        return;
-    }
-    Display* display = x->openDisplay(nullptr);
-    if (!display) {
-        return;
-    }
-    if (!recordMode(*x, display, bounds)) {
-        x->closeDisplay(display);
-        return;
-    }
-    guardConnection = display;
-    installHandlers();
-    guardState = armed;
-}
-
-void modeRestoreDone() {
-    int expected = armed;
-    if (!guardState.compare_exchange_strong(expected, idle)) {
-        return;
-    }
-    removeHandlers();
-    xCalls()->closeDisplay(guardConnection);
-    guardConnection = nullptr;
-}
 
 void watchXConnection() {
     if (!onX11()) {
@@ -439,7 +443,7 @@ void watchXConnection() {
 }
 
 bool xConnectionLost() {
-    return connectionLost != 0;
+    return connectionLost;
 }
 
 }  // namespace sdl_layer

@@ -3,6 +3,7 @@ Escape and the close box, no display at all, the full-screen switch with
 and without a display mode to switch to, and the mode put back however a
 full-screen run ends."""
 
+import concurrent.futures
 import os
 import re
 import resource
@@ -15,7 +16,8 @@ import unittest
 
 import harness
 from harness import (ERROR_CAPTION, ESCAPE_EXIT_CODE, NO_CONTEXT, QUESTION, QUESTION_CAPTION,
-                     WINDOW_NAME, Display, ExtraMode, Program, screen_mode)
+                     WINDOW_NAME, Display, ExtraMode, Program, screen_millimetres,
+                     screen_mode, set_screen_mode)
 
 
 class WindowedRun(unittest.TestCase):
@@ -29,7 +31,9 @@ class WindowedRun(unittest.TestCase):
                 geometry = display.geometry(window)
                 self.assertEqual((geometry["width"], geometry["height"]), (640, 480))
                 self.assertFalse(display.cursor_hidden())
-                time.sleep(0.5)
+                # A loaded machine or a sanitizer build can take seconds to the
+                # first frame: a fixed pause saw a black window there.
+                display.wait_for_drawing(window, program=run)
                 problem = harness.frame_problem(display.screenshot(window))
                 self.assertIsNone(problem, problem)
 
@@ -205,6 +209,29 @@ class WindowedRun(unittest.TestCase):
                     self.assertNotIn("X Error of failed request", run.stderr())
         finally:
             os.rmdir(no_drivers)
+
+
+class KeysByTheirMeaning(unittest.TestCase):
+    """Escape is the key the layout makes Escape, wherever it lies, as
+    Windows gives VK_ESCAPE for it."""
+
+    def test_caps_lock_and_escape_swapped(self):
+        with Display(640, 480) as display, Program(display, "phongdemo") as run:
+            window = display.wait_for_window(WINDOW_NAME, program=run)
+            display.wait_for_drawing(window, program=run)
+            labelled_escape = harness.keycode_of(display.name, "Escape")
+            labelled_caps = harness.keycode_of(display.name, "Caps_Lock")
+            # (The server takes a new layout only while a client is connected.)
+            display.run("setxkbmap", "-option", "caps:swapescape")
+            self.assertEqual(harness.keysym_name_of(display.name, labelled_escape), "Caps_Lock")
+            self.assertEqual(harness.keysym_name_of(display.name, labelled_caps), "Escape")
+            display.focus(window)
+            harness.press_keycode(display.name, labelled_escape, 0.3)
+            time.sleep(1.5)
+            self.assertFalse(run.exited(), "the key that now types Caps Lock ended it: %s"
+                             % run.stderr())
+            harness.press_keycode(display.name, labelled_caps, 0.3)
+            self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
 
 def run_to_escape(test, display, run):
@@ -388,6 +415,37 @@ class ClosedStandardStreams(unittest.TestCase):
                     self.assertIn("[[error]] mesh file ./data/tric.cnd is damaged", run.stderr())
 
 
+class BoxAboveTheWindow(unittest.TestCase):
+    """A box shown while the program's window is up is a transient of that
+    window, so that a window manager keeps it above it (full screen too),
+    and opens above it where no window manager runs."""
+
+    def test_the_missing_picture_box_in_a_window_and_in_full_screen(self):
+        picture = harness.KEY_PICTURES["phongdemo"]
+        with Display(640, 480) as display, \
+                Program(display, "phongdemo", prepare=data_without(picture)) as run:
+            for mode in ("window", "full screen"):
+                with self.subTest(mode=mode):
+                    box = display.wait_for_window("Error", program=run)
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    parent = self.transient_for(display, box)
+                    stacking = display.all_windows()
+                    display.press("Return", box)
+                    self.assertTrue(display.wait_until_gone(box))
+                    self.assertEqual(parent, window)
+                    # (xwininfo lists the top-most first.)
+                    self.assertLess(stacking.index(box), stacking.index(window))
+                    if mode == "window":
+                        display.press("F8", window, program=run)
+            run_to_escape(self, display, run)
+
+    @staticmethod
+    def transient_for(display, window):
+        out = display.run("xprop", "-id", str(window), "WM_TRANSIENT_FOR")
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
+
+
 class BrokenOutputPipe(unittest.TestCase):
     """Standard output and error into a pipe whose reader has gone, as in
     `phongdemo 2>&1 | head -c0`: the echo of a box fails quietly."""
@@ -434,6 +492,31 @@ class FullScreenSwitch(unittest.TestCase):
             display.press("Escape", window, program=run)
             self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
+    def test_escape_pressed_during_the_switch_reaches_the_new_window(self):
+        # Held 0.3 s, pressed while the old window goes and the new one is
+        # made: Windows gives the thread's keyboard input to the window that
+        # has the focus when the message is taken.
+        for direction in ("to full screen", "back to the window"):
+            for delay in (0.05, 0.1, 0.15, 0.2):
+                with self.subTest(direction=direction, delay=delay), \
+                        Display(640, 480) as display, Program(display, "phongdemo") as run:
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.wait_for_drawing(window, program=run)
+                    if direction == "back to the window":
+                        display.press("F8", window, program=run)
+                        self.assertTrue(self.wait_for_cursor(display, hidden=True))
+                        window = display.wait_for_window(WINDOW_NAME, program=run)
+                        display.wait_for_drawing(window, program=run)
+                    display.focus(window)
+                    f8 = harness.keycode_of(display.name, "F8")
+                    escape = harness.keycode_of(display.name, "Escape")
+                    harness.key_events(display.name, [(0, f8, True), (0.3, f8, False),
+                                                      (delay, escape, True),
+                                                      (delay + 0.3, escape, False)])
+                    # Ended by Escape, with the wParam of the last message
+                    # taken: Escape's key-down, or F8's key-up after it.
+                    self.assertIn(run.wait(10), (ESCAPE_EXIT_CODE, 0x77), run.stderr())
+
     def test_no_mode_asks_yes_goes_on_windowed_no_ends_with_zero(self):
         with Display(1024, 768) as display, Program(display, "phongdemo") as run:
             window = display.wait_for_window(WINDOW_NAME, program=run)
@@ -456,6 +539,57 @@ class FullScreenSwitch(unittest.TestCase):
             self.assertEqual(run.wait(), 0, run.stderr())
             self.assertEqual(run.stderr().count(QUESTION), 2)
 
+    def test_question_box_answers_by_tab_and_by_the_mouse(self):
+        # Tab moves the focus from Yes to No and back; a click answers with
+        # the button clicked, whichever has the focus.
+        for way in ("tab", "mouse"):
+            with self.subTest(way=way), Display(1024, 768) as display, \
+                    Program(display, "phongdemo") as run:
+                for answer in ("Yes", "No"):
+                    window = display.wait_for_window(WINDOW_NAME, program=run)
+                    display.press("F8", window, program=run)
+                    box = display.wait_for_window(QUESTION_CAPTION, program=run)
+                    time.sleep(0.5)
+                    if way == "tab":
+                        display.focus(box)
+                        for _ in range(2 if answer == "Yes" else 1):
+                            display.press("Tab", box)
+                        display.press("Return", box)
+                    else:
+                        yes, no = self.button_centres(display.screenshot(box))
+                        x, y = yes if answer == "Yes" else no
+                        display.run("xdotool", "mousemove", "--window", str(box), str(x), str(y),
+                                    "click", "1")
+                    if answer == "Yes":
+                        self.assertTrue(display.wait_until_gone(box))
+                        time.sleep(1)
+                        self.assertFalse(run.exited(), "Yes ended it: %s" % run.stderr())
+                self.assertEqual(run.wait(), 0, run.stderr())
+                self.assertEqual(run.stderr().count(QUESTION), 2)
+
+    @staticmethod
+    def button_centres(shot):
+        """The centres of the box's buttons, left to right, found as the runs
+        of columns where the button strip shows the buttons' face colour."""
+        face = (225, 225, 225)
+        columns, rows = [], []
+        for x in range(shot.width):
+            found = [y for y in range(shot.height - 60, shot.height)
+                     if shot.getpixel((x, y)) == face]
+            if found:
+                columns.append(x)
+                rows.extend(found)
+        runs = []
+        for x in columns:
+            if runs and x == runs[-1][1] + 1:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        runs = [r for r in runs if r[1] - r[0] > 20]
+        assert len(runs) == 2, "buttons found: %r" % runs
+        middle = (min(rows) + max(rows)) // 2
+        return [((a + b) // 2, middle) for a, b in runs]
+
     def test_question_box_reads_on_every_screen_in_the_user_language(self):
         # Which labels each locale setting gives, by the usual precedence.
         german, english = "Ja/Nein", "Yes/No"
@@ -463,6 +597,7 @@ class FullScreenSwitch(unittest.TestCase):
             ({"LANG": "de_DE.UTF-8"}, german),
             ({"LANG": "C"}, english),
             ({"LC_ALL": "C", "LANG": "de_DE.UTF-8"}, english),
+            ({"LC_ALL": "C", "LC_MESSAGES": "de_DE.UTF-8", "LANG": "de_DE.UTF-8"}, english),
             ({"LC_MESSAGES": "de_AT.UTF-8", "LANG": "C"}, german),
             ({"LANG": "dex_DE"}, english),
         ]
@@ -519,15 +654,26 @@ class FullScreenSwitch(unittest.TestCase):
 class ModeAfterAFullScreenRun(unittest.TestCase):
     """On a 1024 x 768 screen that also offers 640 x 480, full screen changes
     the mode, and the screen gets its own mode back however the program then
-    ends: by its keys, by any fatal signal (ending as that signal ends a
-    program), or by losing its X connection."""
+    ends: by its keys, by any signal that ends it (as that signal ends a
+    program), a crash, a stack overflow, or by losing its X connection; also
+    when the server was frozen as it ended. Back soon, too: a restore that
+    waits for what never comes shows as time, not only as a wrong mode."""
 
     DESKTOP = ((1024, 768), (1024, 768))  # (screen, mode shown)
     FULL = ((640, 480), (640, 480))
-    # Signal numbers on Linux; each kills the program, as its default action.
-    SIGNALS = [("SIGHUP", 1), ("SIGINT", 2), ("SIGQUIT", 3), ("SIGABRT", 6),
-               ("SIGUSR1", 10), ("SIGUSR2", 12), ("SIGALRM", 14), ("SIGTERM", 15),
-               ("SIGRTMIN", 34)]
+    # Signal numbers on Linux; each ends the program, as its default action.
+    # SIGPIPE and SIGXFSZ are kept from ending it at its writes.
+    SIGNALS = [("SIGHUP", 1), ("SIGINT", 2), ("SIGQUIT", 3), ("SIGILL", 4), ("SIGTRAP", 5),
+               ("SIGABRT", 6), ("SIGBUS", 7), ("SIGFPE", 8), ("SIGKILL", 9), ("SIGUSR1", 10),
+               ("SIGSEGV", 11), ("SIGUSR2", 12), ("SIGALRM", 14), ("SIGTERM", 15),
+               ("SIGSTKFLT", 16), ("SIGXCPU", 24), ("SIGVTALRM", 26), ("SIGPROF", 27),
+               ("SIGIO", 29), ("SIGPWR", 30), ("SIGSYS", 31), ("SIGRTMIN", 34),
+               ("SIGRTMAX", 64)]
+    # The sanitizer build's own handler reports these and ends with 1.
+    SANITIZER_CAUGHT = {"SIGBUS", "SIGFPE", "SIGSEGV"}
+    # From the ending to the mode back, with room for a loaded machine; a
+    # restore stalled for its 2 s time-out does not fit.
+    RESTORE_BOUND = 1.5
 
     @classmethod
     def setUpClass(cls):
@@ -542,8 +688,17 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
     def full_screen(self, display, run):
         window = display.wait_for_window(WINDOW_NAME, program=run)
         self.assertEqual(screen_mode(display.name), self.DESKTOP)
-        display.press("F8", window, program=run)
-        self.assertEqual(self.wait_for_mode(display, self.FULL), self.FULL, run.stderr())
+        # On a loaded machine one frame can outlast the press, and a press
+        # whose release comes in the same pass does nothing: then once more.
+        for _ in range(3):
+            display.press("F8", window, program=run)
+            if self.wait_for_mode(display, self.FULL, timeout=8) == self.FULL:
+                break
+            if window not in display.all_windows():
+                # Not lost: the switch is under way.
+                self.wait_for_mode(display, self.FULL)
+                break
+        self.assertEqual(screen_mode(display.name), self.FULL, run.stderr())
         return display.wait_for_window(WINDOW_NAME, program=run)
 
     @staticmethod
@@ -553,14 +708,129 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
             time.sleep(0.1)
         return screen_mode(display.name)
 
-    def test_each_fatal_signal(self):
-        for name, number in self.SIGNALS:
-            with self.subTest(signal=name), Display(1024, 768) as display, \
-                    ExtraMode(display.name), Program(display, "phongdemo") as run:
+    @staticmethod
+    def time_to_desktop(display, since, timeout=10):
+        """Seconds from since to the desktop's mode, or None."""
+        deadline = since + timeout
+        while time.time() < deadline:
+            if screen_mode(display.name) == ModeAfterAFullScreenRun.DESKTOP:
+                return time.time() - since
+            time.sleep(0.02)
+        return None
+
+    def assert_back_in_time(self, display, since, run):
+        taken = self.time_to_desktop(display, since)
+        self.assertIsNotNone(taken, "the mode stays %s; stderr:\n%s"
+                             % (screen_mode(display.name), run.stderr()))
+        self.assertLess(taken, self.RESTORE_BOUND, run.stderr())
+
+    def expected_signal_exits(self, name, number):
+        exits = {-number}
+        if os.environ.get("ASAN_OPTIONS") is not None and name in self.SANITIZER_CAUGHT:
+            exits.add(1)
+        return exits
+
+    def end_by_signal(self, name, number):
+        """(exit code, seconds to the mode back or None, the screen's size in
+        millimetres before and after, stderr) of one run."""
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo") as run:
+            before = screen_millimetres(display.name)
+            window = self.full_screen(display, run)
+            sent = time.time()
+            run.process.send_signal(number)
+            code = run.wait()
+            taken = self.time_to_desktop(display, sent)
+            # Nothing left holds the program's connection.
+            errors = run.stderr() + ("" if display.wait_until_gone(window)
+                                     else "\n(its window stays)")
+            return code, taken, (before, screen_millimetres(display.name)), errors
+
+    def test_each_ending_signal(self):
+        # Side by side: each run has a server of its own.
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            ends = list(pool.map(lambda entry: self.end_by_signal(*entry), self.SIGNALS))
+        for (name, number), (code, taken, millimetres, errors) in zip(self.SIGNALS, ends):
+            with self.subTest(signal=name):
+                self.assertIn(code, self.expected_signal_exits(name, number), errors)
+                self.assertIsNotNone(taken, "the mode stays full screen; stderr:\n" + errors)
+                self.assertLess(taken, self.RESTORE_BOUND, errors)
+                self.assertEqual(millimetres[1], millimetres[0])
+                self.assertNotIn("(its window stays)", errors)
+
+    def test_ctrl_c_at_the_terminal(self):
+        # The terminal signals the whole job, not the program alone.
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo", own_group=True) as run:
+            self.full_screen(display, run)
+            sent = time.time()
+            os.killpg(run.process.pid, signal.SIGINT)
+            self.assertEqual(run.wait(), -signal.SIGINT, run.stderr())
+            self.assert_back_in_time(display, sent, run)
+
+    def test_the_server_going_away_in_full_screen_leaves_nothing_running(self):
+        # Also while the program is stopped (Ctrl+Z) and cannot notice.
+        for stopped in (False, True):
+            with self.subTest(program_stopped=stopped), Display(1024, 768) as display, \
+                    ExtraMode(display.name) as mode, Program(display, "phongdemo") as run:
                 self.full_screen(display, run)
-                run.process.send_signal(number)
-                self.assertEqual(run.wait(), -number, run.stderr())
-                self.assertEqual(screen_mode(display.name), self.DESKTOP)
+                if stopped:
+                    run.process.send_signal(signal.SIGSTOP)
+                mode.abandon()
+                display.process.kill()
+                display.process.wait()
+                if not stopped:
+                    self.assertEqual(run.wait(), 1, run.stderr())
+                self.assertEqual(wait_until_none_run(display, run.executable(), besides=run),
+                                 [])
+
+    def test_a_hang_up_ignored_as_under_nohup_stays_ignored(self):
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo", ignored_signals=(signal.SIGHUP,)) as run:
+            self.full_screen(display, run)
+            run.process.send_signal(signal.SIGHUP)
+            time.sleep(1)
+            self.assertFalse(run.exited(), run.stderr())
+            self.assertEqual(screen_mode(display.name), self.FULL)
+            sent = time.time()
+            run.process.send_signal(signal.SIGTERM)
+            self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr())
+            self.assert_back_in_time(display, sent, run)
+
+    def test_a_stack_overflow(self):
+        # On the main thread inside a buffer swap, and on a thread of its
+        # own: either leaves no stack for a handler to run on.
+        library = build_stack_overflow_library()
+        self.addCleanup(shutil.rmtree, os.path.dirname(library), True)
+        env = {"LD_PRELOAD": library, "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
+               ":verify_asan_link_order=0"}
+        for where in ("main", "thread"):
+            with self.subTest(thread=where), Display(1024, 768) as display, \
+                    ExtraMode(display.name), \
+                    Program(display, "phongdemo", extra_env=env) as run:
+                self.full_screen(display, run)
+                started = time.time()
+                with open(run.path("overflow-" + where), "w"):
+                    pass
+                code = run.wait()
+                self.assertIn(code, self.expected_signal_exits("SIGSEGV", signal.SIGSEGV),
+                              run.stderr())
+                self.assert_back_in_time(display, started, run)
+
+    def test_a_signal_while_the_server_is_frozen(self):
+        # The server stopped, the program told to end; the mode comes back
+        # once the server goes on.
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo") as run:
+            self.full_screen(display, run)
+            display.process.send_signal(signal.SIGSTOP)
+            try:
+                run.process.send_signal(signal.SIGTERM)
+                self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr())
+                time.sleep(0.5)
+            finally:
+                display.process.send_signal(signal.SIGCONT)
+            self.assert_back_in_time(display, time.time(), run)
 
     def test_a_signal_while_a_message_box_waits_in_full_screen(self):
         # The main loop does not run while the box waits for its answer.
@@ -574,9 +844,10 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
             display.press("F8", window, program=run)
             display.wait_for_window("Error", program=run)
             self.assertEqual(self.wait_for_mode(display, self.FULL), self.FULL)
+            sent = time.time()
             run.process.send_signal(signal.SIGTERM)
             self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr())
-            self.assertEqual(screen_mode(display.name), self.DESKTOP)
+            self.assert_back_in_time(display, sent, run)
 
     def test_lost_x_connection(self):
         # xkill closes the program's connection; the server stays. The
@@ -589,6 +860,7 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
                 else:
                     window = display.wait_for_window(WINDOW_NAME, program=run)
                     display.wait_for_drawing(window, program=run)
+                killed = time.time()
                 display.run("xkill", "-id", str(window))
                 self.assertEqual(run.wait(), 1, run.stderr())
                 # Xlib names the lost server in one of two wordings, by how
@@ -596,7 +868,7 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
                 self.assertRegex(run.stderr(), r'X connection to %s broken|XIO: +fatal IO error '
                                  r'\d+ \([^)]*\) on X server "%s"'
                                  % (re.escape(display.name), re.escape(display.name)))
-                self.assertEqual(screen_mode(display.name), self.DESKTOP)
+                self.assert_back_in_time(display, killed, run)
 
     def test_full_screen_window_destroyed_by_another_client(self):
         # SDL's requests while it leaves full screen on the gone window fail;
@@ -618,14 +890,119 @@ class ModeAfterAFullScreenRun(unittest.TestCase):
                     ExtraMode(display.name), Program(display, "phongdemo") as run:
                 window = self.full_screen(display, run)
                 display.press(leave, window, program=run)
+                released = time.time()
                 if leave == "Escape":
                     self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
+                    self.assert_back_in_time(display, released, run)
                 else:
-                    self.assertEqual(self.wait_for_mode(display, self.DESKTOP), self.DESKTOP)
+                    self.assert_back_in_time(display, released, run)
                     display.wait_for_window(WINDOW_NAME, program=run)
                     run.process.send_signal(signal.SIGTERM)
                     self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr())
+                    time.sleep(0.5)
                 self.assertEqual(screen_mode(display.name), self.DESKTOP)
+
+    def test_a_mode_the_user_sets_after_the_program_put_its_own_back_stays(self):
+        # F8 there and back; then the user picks 640 x 480 by hand, and the
+        # program is killed: nothing may take the user's choice away.
+        with Display(1024, 768) as display, ExtraMode(display.name), \
+                Program(display, "phongdemo") as run:
+            window = self.full_screen(display, run)
+            display.press("F8", window, program=run)
+            self.assertEqual(self.wait_for_mode(display, self.DESKTOP), self.DESKTOP)
+            display.wait_for_window(WINDOW_NAME, program=run)
+            self.assertEqual(wait_until_none_run(display, run.executable(), besides=run), [])
+            set_screen_mode(display.name, 640, 480)
+            self.assertEqual(screen_mode(display.name), self.FULL)
+            run.process.send_signal(signal.SIGKILL)
+            self.assertEqual(run.wait(), -signal.SIGKILL, run.stderr())
+            self.assertIsNone(self.time_to_desktop(display, time.time(), timeout=2))
+            self.assertEqual(screen_mode(display.name), self.FULL)
+
+
+def running_on(display, executable):
+    """The processes of the executable file that run on the display."""
+    target = os.path.realpath(executable)
+    wanted = ("DISPLAY=%s" % display.name).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if not entry.isdigit() or os.path.realpath("/proc/%s/exe" % entry) != target:
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def wait_until_none_run(display, executable, besides=None, timeout=5):
+    """The processes of the executable on the display, but the run besides,
+    still there after timeout seconds."""
+    deadline = time.time() + timeout
+    while True:
+        left = [pid for pid in running_on(display, executable)
+                if besides is None or pid != besides.process.pid]
+        if not left or time.time() > deadline:
+            return left
+        time.sleep(0.1)
+
+
+STACK_OVERFLOW_SOURCE = r"""
+/* Overflows the stack once a file appears in the working folder: named
+   overflow-main, inside the next buffer swap; overflow-thread, on a thread
+   of its own. Later programs it starts load it no more. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+static int deeper(int depth) {
+    volatile char frame[4096];
+    frame[0] = (char)depth;
+    return deeper(depth + 1) + frame[0];
+}
+
+void SDL_GL_SwapWindow(void *window) {
+    static void (*next)(void *);
+    if (!next) {
+        next = (void (*)(void *))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+    }
+    if (access("overflow-main", F_OK) == 0) {
+        deeper(0);
+    }
+    next(window);
+}
+
+static void *wait_then_overflow(void *unused) {
+    while (access("overflow-thread", F_OK) != 0) {
+        usleep(10000);
+    }
+    deeper((int)(long)unused);
+    return NULL;
+}
+
+__attribute__((constructor)) static void start(void) {
+    pthread_t thread;
+    unsetenv("LD_PRELOAD");
+    if (pthread_create(&thread, NULL, wait_then_overflow, NULL) == 0) {
+        pthread_detach(thread);
+    }
+}
+"""
+
+
+def build_stack_overflow_library():
+    folder = tempfile.mkdtemp(prefix="velmora-overflow-")
+    source = os.path.join(folder, "overflow.c")
+    library = os.path.join(folder, "overflow.so")
+    with open(source, "w") as out:
+        out.write(STACK_OVERFLOW_SOURCE)
+    subprocess.run(["cc", "-O0", "-shared", "-fPIC", "-o", library, source, "-ldl",
+                    "-lpthread"], check=True)
+    return library
 
 
 if __name__ == "__main__":

@@ -17,8 +17,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-RUN_DIR = os.environ["VELMORA_RUN_DIR"]
-SOURCE_DIR = os.environ["VELMORA_SOURCE_DIR"]
+# Read when the tests run; the build only lists the classes.
+RUN_DIR = os.environ.get("VELMORA_RUN_DIR", "")
+SOURCE_DIR = os.environ.get("VELMORA_SOURCE_DIR",
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BENCH = os.path.join(RUN_DIR, "velmora-bench")
 FAULT_DIR = os.path.join(os.path.dirname(RUN_DIR), "tests", "check_faults")
 SCHEMA = os.path.join(SOURCE_DIR, "docs", "velmora-bench-record.schema.json")
@@ -43,6 +45,10 @@ FAULTS = {
     "texture_unit_map": (PHONG + DOT3, []),
     "depth_test_off": (TWO_LIGHTS, []),
 }
+
+
+def setUpModule():
+    harness.linux_run_dir()  # skips, saying why, without one
 
 
 def project_version():

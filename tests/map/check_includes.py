@@ -1,19 +1,13 @@
 #!/usr/bin/env python3
-"""Holds every quoted #include of the sources to the README's map.
+"""Holds every quoted #include of the sources to the map's rules.
 
-The table under "Where things live" names each folder and, in its "may
-include" column, the folders and files its sources may include (each in
-backticks; a cell of "anything" allows all, an empty cell nothing of the
-repository's own). A name is read from the repository's root, then from
-the row's parent folder, then from the row's folder: `gl/` in a
-framework/ row is framework/gl/, `sdl/` in the platform/ row is
-platform/sdl/. A source always may include its own folder. Angle-bracket
-includes (the system's, SDL2's, GTest's) are not checked.
+tests/map/may_include.txt names, a line per folder (or folders), what that
+folder's sources may include; its head says how a name is read.
 
     check_includes.py [ROOT]
 
-Prints each include the map does not allow and exits 1 if there is one, or
-if a source lies in a folder the map does not name.
+Prints each include the rules do not allow and exits 1 if there is one, or
+if a source lies in a folder the rules do not name.
 """
 import os
 import re
@@ -21,34 +15,23 @@ import sys
 
 SOURCE_ENDINGS = (".cpp", ".h", ".inc", ".rc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-NAME = re.compile(r"`([^`]+)`")
+RULES = os.path.join("tests", "map", "may_include.txt")
 
 
-def map_rows(readme):
-    """(folders, allowed names or None for anything) per row of the map."""
-    lines = readme.splitlines()
-    start = lines.index("## Where things live")
+def map_rows(text):
+    """(folders, allowed names or None for anything) per line of the rules."""
     rows = []
-    header = None
-    for line in lines[start + 1:]:
-        if line.startswith("## "):
-            break
-        if not line.startswith("|"):
-            if header:
-                break
+    for number, line in enumerate(text.splitlines(), 1):
+        line = line.split("#", 1)[0].strip()
+        if not line:
             continue
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if header is None:
-            header = cells
-            continue
-        if set(line) <= set("|- "):
-            continue
-        row = dict(zip(header, cells))
-        folders = NAME.findall(row["folder"])
-        allowed = None if row["may include"] == "anything" else NAME.findall(row["may include"])
-        rows.append((folders, allowed))
-    if header is None or "may include" not in header:
-        raise SystemExit("check_includes: no map with a 'may include' column in README.md")
+        folders, colon, names = line.partition(":")
+        if not colon or not folders.split():
+            raise SystemExit(f"check_includes: {RULES}:{number}: not \"FOLDER ...: NAME ...\"")
+        names = names.split()
+        rows.append((folders.split(), None if names == ["anything"] else names))
+    if not rows:
+        raise SystemExit(f"check_includes: no rules in {RULES}")
     return rows
 
 
@@ -90,7 +73,7 @@ def tracked_sources(root):
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), "..", ".."))
-    with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+    with open(os.path.join(root, RULES), encoding="utf-8") as f:
         rows = map_rows(f.read())
     rules = []  # (folder with a slash, allowed paths or None)
     problems = []
@@ -103,7 +86,7 @@ def main():
                 for name in allowed:
                     path = resolve(root, folder, name)
                     if path is None:
-                        problems.append(f"README.md: the map's `{name}` ({folder}) names nothing")
+                        problems.append(f"{RULES}: `{name}` ({folder}) names nothing")
                     else:
                         paths.append(path)
             rules.append((folder, paths))
@@ -112,7 +95,7 @@ def main():
     for source in sorted(tracked_sources(root)):
         rule = next((r for r in rules if source.startswith(r[0])), None)
         if rule is None:
-            problems.append(f"{source}: in no folder the map names")
+            problems.append(f"{source}: in no folder {RULES} names")
             continue
         folder, paths = rule
         if paths is None:
@@ -127,14 +110,14 @@ def main():
                     continue  # made by the build (velmora_version.h and the like)
                 if not any(target == p or (p.endswith("/") and target.startswith(p))
                            for p in paths):
-                    problems.append(f"{source}:{number}: includes {target}, which the map does "
-                                    f"not allow for {folder}")
+                    problems.append(f"{source}:{number}: includes {target}, which {RULES} "
+                                    f"does not allow for {folder}")
     for p in problems:
         print(p)
     if problems:
-        print(f"check_includes: {len(problems)} against the map in README.md")
+        print(f"check_includes: {len(problems)} against {RULES}")
         return 1
-    print("check_includes: every include as the map allows")
+    print(f"check_includes: every include as {RULES} allows")
     return 0
 
 

@@ -90,8 +90,11 @@ def check_deb_documents(root, version):
            "the changelog lacks the first release's items")
 
     readme = read(os.path.join(doc, "README"))
+    # The tarball's README too: the libraries a minimal Debian 12 lacks for it.
     for needed in ("phongdemo", "dot3demo", "Escape", "F8", "extension.txt",
-                   "~/.local/state/velmora", "German", "Reporting a problem"):
+                   "~/.local/state/velmora", "German", "Reporting a problem",
+                   "libsdl2-2.0-0", "libgl1,", "libglu1-mesa", "libopengl0",
+                   "libgl1-mesa-dri"):
         expect(needed in readme, "the README lacks %r" % needed)
     for trace in DEVELOPER_TRACES:
         expect(trace not in readme, "the README holds the developer's %r" % trace)
@@ -181,6 +184,11 @@ def check_zip_documents(folder):
     readme = read(os.path.join(folder, "README.txt"), "rb").decode("ascii")
     for needed in ("German", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
         expect(needed in readme, "README.txt does not mention %r" % needed)
+    # The zip's name ends in Windows' name of the machine it is for.
+    machine = {"x64": "x64", "x86": "x86"}[os.path.basename(folder).rsplit("-", 1)[1]]
+    first = readme.splitlines()[0]
+    expect(first.endswith("for Windows (%s)" % machine),
+           "README.txt of the %s zip starts %r" % (machine, first))
 
 
 def check_runtime_notice(folder):

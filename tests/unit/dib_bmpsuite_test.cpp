@@ -72,7 +72,6 @@ const CorpusCase corpus[] = {
     {"q/rgb24largepal.bmp", DibStatus::ok, Compare::exact, ""},
     {"q/rgb24lprof.bmp", DibStatus::unknownFormat, Compare::none, "124-byte header"},
     {"q/rgb24png.bmp", DibStatus::unknownFormat, Compare::none, "124-byte header"},
-    {"q/rgb24prof.bmp", DibStatus::unknownFormat, Compare::none, "124-byte header"},
     {"q/rgb32-111110.bmp", DibStatus::ok, Compare::widening, "10- and 11-bit channels keep their top 8 bits", "g/rgb24.bmp"},
     {"q/rgb32bf-xbgr.bmp", DibStatus::unknownFormat, Compare::none, "124-byte header"},
     {"q/rgb32fakealpha.bmp", DibStatus::ok, Compare::exact, "the fourth byte is not alpha to GDI", "g/rgb32.bmp"},

@@ -15,8 +15,10 @@ from .runs import Program, linux_run_dir, windows_run_dir  # noqa: F401
 from .screenshots import frame_problem  # noqa: F401
 from .wayland import Weston  # noqa: F401
 from .wine import WineSession  # noqa: F401
-from .xlib import (ExtraMode, auto_repeat_off, cursor_is_blank, screen_mode,  # noqa: F401
-                   send_delete_window, window_alphas)
+from .xlib import (ExtraMode, auto_repeat_off, cursor_is_blank, key_events,  # noqa: F401
+                   keycode_of, keysym_name_of, press_keycode, screen_millimetres, screen_mode,
+                   send_delete_window, set_screen_mode,
+                   window_alphas)
 
 
 def main():

@@ -3,6 +3,7 @@
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -37,10 +38,13 @@ class Program:
     runs beside it, and a file found there was written by this run."""
 
     def __init__(self, display, name, windows=False, extra_env=None, prepare=None,
-                 close_streams=(), output_to_closed_pipe=False, file_size_limit=None):
+                 close_streams=(), output_to_closed_pipe=False, file_size_limit=None,
+                 ignored_signals=(), own_group=False):
         """prepare, if given, is called with this run before the program
         starts, to change its working folder; close_streams are the standard
-        stream numbers the program starts without. With
+        stream numbers the program starts without, ignored_signals those it
+        starts with ignored (as nohup starts it). With own_group, it leads a
+        process group of its own, as a shell's job does. With
         output_to_closed_pipe, standard output and error go to a pipe whose
         reader has gone (and stderr() holds nothing). file_size_limit, if
         given, is the program's RLIMIT_FSIZE in bytes."""
@@ -69,6 +73,8 @@ class Program:
                     os.close(fd)
                 if file_size_limit is not None:
                     resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+                for number in ignored_signals:
+                    signal.signal(number, signal.SIG_IGN)
 
             output, errors = subprocess.DEVNULL, self.stderr_file
             if output_to_closed_pipe:
@@ -78,13 +84,18 @@ class Program:
             try:
                 self.process = subprocess.Popen(
                     args, cwd=self.work_dir, env=env, stdout=output, stderr=errors,
-                    preexec_fn=close_in_child if close_streams or file_size_limit is not None else None)
+                    preexec_fn=close_in_child if (close_streams or ignored_signals or
+                                                  file_size_limit is not None) else None,
+                    start_new_session=own_group)
             finally:
                 if output_to_closed_pipe:
                     os.close(output)
         except BaseException:
             self._release()
             raise
+
+    def executable(self):
+        return self.process.args[-1]
 
     def path(self, name):
         """A file of this run's working folder."""

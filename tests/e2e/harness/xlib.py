@@ -2,6 +2,7 @@
 
 import ctypes
 import ctypes.util
+import time
 
 
 class _XClientMessageEvent(ctypes.Structure):
@@ -258,3 +259,138 @@ class ExtraMode:
             self.x.XCloseDisplay(self.dpy)
             self.dpy = None
         return False
+
+    def abandon(self):
+        """Before the server goes away: Xlib would end this process at the
+        next use of a lost connection, so this one is never used again."""
+        self.dpy = None
+
+
+def screen_millimetres(display_name):
+    """The screen's physical size as the server reports it now."""
+    x = xlib()
+    x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+    x.XDisplayWidthMM.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XDisplayHeightMM.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        screen = x.XDefaultScreen(dpy)
+        return (x.XDisplayWidthMM(dpy, screen), x.XDisplayHeightMM(dpy, screen))
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def set_screen_mode(display_name, width, height):
+    """What a user's own mode switch does: the first lit CRTC off, the screen
+    sized to the mode, the CRTC on in the output's mode of that size."""
+    x, r = _xrandr()
+    x.XDisplayWidthMM.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    r.XRRSetScreenSize.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_int, ctypes.c_int]
+    r.XRRSetCrtcConfig.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XRRScreenResources),
+                                   ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_ulong, ctypes.c_ushort,
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        root = x.XDefaultRootWindow(dpy)
+        screen = x.XDefaultScreen(dpy)
+        # The screen's pixels keep their size.
+        mm_per_pixel = x.XDisplayWidthMM(dpy, screen) / x.XDisplayWidth(dpy, screen)
+        resources = r.XRRGetScreenResourcesCurrent(dpy, root)
+        try:
+            modes = [resources.contents.modes[i] for i in range(resources.contents.nmode)]
+            wanted = [m.id for m in modes if (m.width, m.height) == (width, height)]
+            if not wanted:
+                raise RuntimeError("no %dx%d mode on %s" % (width, height, display_name))
+            for i in range(resources.contents.ncrtc):
+                crtc_id = resources.contents.crtcs[i]
+                crtc = r.XRRGetCrtcInfo(dpy, resources, crtc_id)
+                try:
+                    if not crtc.contents.mode:
+                        continue
+                    r.XRRSetCrtcConfig(dpy, resources, crtc_id, 0, 0, 0, 0, 1, None, 0)
+                    r.XRRSetScreenSize(dpy, root, width, height, round(width * mm_per_pixel),
+                                       round(height * mm_per_pixel))
+                    r.XRRSetCrtcConfig(dpy, resources, crtc_id, 0, 0, 0, wanted[0],
+                                       crtc.contents.rotation, crtc.contents.outputs,
+                                       crtc.contents.noutput)
+                    x.XSync(dpy, 0)
+                    return
+                finally:
+                    r.XRRFreeCrtcInfo(crtc)
+            raise RuntimeError("no lit CRTC on %s" % display_name)
+        finally:
+            r.XRRFreeScreenResources(resources)
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def _keyboard_calls():
+    x = xlib()
+    x.XStringToKeysym.restype = ctypes.c_ulong
+    x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XkbKeycodeToKeysym.restype = ctypes.c_ulong
+    x.XkbKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.c_int]
+    x.XKeysymToString.restype = ctypes.c_char_p
+    x.XKeysymToString.argtypes = [ctypes.c_ulong]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    return x
+
+
+def keycode_of(display_name, keysym_name):
+    """The keycode of the (first) key that types keysym_name in the current
+    layout, 0 when none does."""
+    x = _keyboard_calls()
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        return x.XKeysymToKeycode(dpy, x.XStringToKeysym(keysym_name.encode()))
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def keysym_name_of(display_name, keycode):
+    """The name of what a key types unshifted in the current layout."""
+    x = _keyboard_calls()
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        name = x.XKeysymToString(x.XkbKeycodeToKeysym(dpy, keycode, 0, 0))
+        return name.decode() if name else None
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def press_keycode(display_name, keycode, hold):
+    """Presses and releases the key at a keycode, whatever it types, as a
+    keyboard would (XTEST)."""
+    key_events(display_name, [(0, keycode, True), (hold, keycode, False)])
+
+
+def key_events(display_name, events):
+    """Presses (True) and releases (False) keys by keycode at given seconds
+    from now, as a keyboard would (XTEST): a list of (time, keycode, down)."""
+    x = _keyboard_calls()
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+    dpy = x.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display %s" % display_name)
+    try:
+        start = time.monotonic()
+        for at, keycode, down in sorted(events, key=lambda e: e[0]):
+            time.sleep(max(0.0, start + at - time.monotonic()))
+            xtst.XTestFakeKeyEvent(dpy, keycode, 1 if down else 0, 0)
+            x.XSync(dpy, 0)
+    finally:
+        x.XCloseDisplay(dpy)

@@ -73,6 +73,17 @@ protected:
         pump(200);
         seen.clear();
     }
+    // A window in place of the test's own, as the full-screen switch makes
+    // one: the old one goes first. Between the two, run is called.
+    void replaceWindow(const std::string& between) {
+        DestroyWindow(window);
+        window = nullptr;
+        if (!between.empty()) run(between);
+        window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOW);
+    }
     void TearDown() override {
         if (window) DestroyWindow(window);
         UnregisterClassA(className, GetModuleHandleA(nullptr));
@@ -99,6 +110,53 @@ TEST_F(SdlInput, AHeldKeyRepeatsItsKeyDownUntilTheKeyUp) {
     const std::vector<SeenMessage> ups = seenOf(WM_KEYUP);
     ASSERT_EQ(ups.size(), 1u);
     EXPECT_EQ(ups[0].wParam, WPARAM('L'));
+}
+
+// What the new window hears of L across its making, by when L goes down
+// and up: (pressed in the old window, released after how long in the new
+// one, its key-downs there, their previous-state bit).
+struct HeldAcrossCase {
+    const char* name;
+    bool downBeforeTheSwitch;
+    Uint32 heldInTheNewWindow;
+    bool keyDownsInTheNewWindow;
+    bool previouslyDownBit;
+};
+
+TEST_F(SdlInput, AKeyHeldAcrossANewWindowIsStillDownThere) {
+    const HeldAcrossCase cases[] = {
+        // Pressed while no window had the keyboard: the new one hears it.
+        {"pressed between the windows", false, 300, true, false},
+        // Held on past the server's repeat delay: it repeats into the new
+        // window as a key that was down.
+        {"held from the old window, long", true, 1500, true, true},
+        // Let go before any repeat: its one key-up still comes.
+        {"held from the old window, short", true, 200, false, false},
+    };
+    for (const HeldAcrossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.downBeforeTheSwitch) {
+            run("xdotool keydown l");
+            pump(200);
+            ASSERT_FALSE(seenOf(WM_KEYDOWN).empty()) << "the old window heard nothing";
+        }
+        seen.clear();
+        replaceWindow(c.downBeforeTheSwitch ? "" : "xdotool keydown l");
+        pump(c.heldInTheNewWindow);
+        run("xdotool keyup l");
+        pump(300);
+        std::vector<SeenMessage> downs;
+        for (const SeenMessage& s : seenOf(WM_KEYDOWN))
+            if (s.wParam == WPARAM('L')) downs.push_back(s);
+        EXPECT_EQ(!downs.empty(), c.keyDownsInTheNewWindow);
+        for (const SeenMessage& s : downs) {
+            EXPECT_EQ((s.lParam & previouslyDown) != 0, c.previouslyDownBit);
+        }
+        size_t ups = 0;
+        for (const SeenMessage& s : seenOf(WM_KEYUP)) ups += s.wParam == WPARAM('L');
+        EXPECT_EQ(ups, 1u);
+        seen.clear();
+    }
 }
 
 TEST_F(SdlInput, AltCombinationsArriveAsSystemKeys) {

@@ -80,6 +80,32 @@ TEST(SdlKeyMap, GivesWindowsVirtualKeyCodes) {
         // Keys Windows has no virtual-key code for here.
         {SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, 0},
         {SDL_SCANCODE_MUTE, SDLK_MUTE, 0},
+        // Named keys go by what the layout makes them (caps:swapescape,
+        // ctrl:swapcaps, a board with its function keys moved) ...
+        {SDL_SCANCODE_CAPSLOCK, SDLK_ESCAPE, 0x1B},
+        {SDL_SCANCODE_ESCAPE, SDLK_CAPSLOCK, 0x14},
+        {SDL_SCANCODE_CAPSLOCK, SDLK_LCTRL, 0x11},
+        {SDL_SCANCODE_LCTRL, SDLK_CAPSLOCK, 0x14},
+        {SDL_SCANCODE_F1, SDLK_F8, 0x77},
+        {SDL_SCANCODE_F24, SDLK_F24, 0x87},
+        {SDL_SCANCODE_F13, SDLK_F13, 0x7C},
+        {SDL_SCANCODE_RALT, SDLK_MODE, 0x12},
+        {SDL_SCANCODE_KP_7, SDLK_HOME, 0x24},
+        // ... and a key the layout makes a character or a key without a
+        // code is none of them, wherever it is.
+        {SDL_SCANCODE_ESCAPE, SDLK_1, 0},
+        {SDL_SCANCODE_ESCAPE, SDLK_MUTE, 0},
+        {SDL_SCANCODE_F8, SDLK_PERIOD, 0},
+        // Where the layout gives a key no meaning, its place decides.
+        {SDL_SCANCODE_ESCAPE, SDLK_UNKNOWN, 0x1B},
+        {SDL_SCANCODE_F8, SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_UNKNOWN), 0x77},
+        // Digits, punctuation and the keypad go by place: French AZERTY's
+        // digit row types & and the quote, German's key right of 0 types ß.
+        {SDL_SCANCODE_1, SDLK_AMPERSAND, '1'},
+        {SDL_SCANCODE_4, SDLK_QUOTE, '4'},
+        {SDL_SCANCODE_MINUS, 0xDF, 0xBD},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, 0x67},
+        {SDL_SCANCODE_KP_MULTIPLY, SDLK_KP_MULTIPLY, 0x6A},
     };
     for (const KeyCase& c : cases) {
         EXPECT_EQ(sdl_layer::virtualKeyFor(c.scancode, c.keycode), c.virtualKey)
