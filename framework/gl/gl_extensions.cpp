@@ -6,6 +6,7 @@
 #include "framework/gl/scene_steps.h"
 
 GLExtensions glExtensions;
+DriverStrings driverStrings = glGetString;
 
 namespace {
 
@@ -23,7 +24,7 @@ ExtensionProc driverProcAddress(const char* name, void*) {
 }
 
 const char* driverString(GLenum name, void*) {
-    return reinterpret_cast<const char*>(glGetString(name));
+    return reinterpret_cast<const char*>(driverStrings(name));
 }
 
 void driverInteger(GLenum name, GLint* value, void*) {

@@ -34,6 +34,8 @@
 //                                         the frame benchmark
 // stepWatch          gl/scene_steps.h     the frame benchmark     the scene's shared
 //                                                                 steps (reportStep)
+// driverStrings      gl/gl_extensions.h   the scene GL tests      gl/gl_extensions.cpp
+//                                         (a hidden extension)    (initExtensions)
 //
 // keys: the window procedure's signature is Windows' own, so what it sees
 // reaches the loop and the frame only as state: one program-wide table that
@@ -41,9 +43,9 @@
 // eyePosition: they cross the program's drawLitScene (the pass's
 // parameters), and drawLitScene and drawRoom take no arguments; both
 // programs, the stand-ins and the frame benchmark's passes share those
-// signatures too. flushAfterRoom, frameClock, litPass and stepWatch: a
-// harness changes them without the program knowing, through the same
-// argument-less drawRoom and renderFrame.
+// signatures too. flushAfterRoom, frameClock, litPass, stepWatch and
+// driverStrings: a harness changes them without the program knowing,
+// through the same argument-less drawRoom and renderFrame.
 #pragma once
 
 // Returns with everything loaded or ends the process.
