@@ -8,9 +8,6 @@
 #
 #   bench/run.sh [--brief] [--build-dir DIR] [--only SECTION]
 #                                                (default DIR: build/linux-release)
-#
-# Where DIR is link-time optimised, the frame benchmark comes from
-# build/linux-bench (the linux-bench preset) instead.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -36,14 +33,6 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
       -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
   fi
 fi
-# The frame benchmark reaches the scene's steps through the linker's --wrap,
-# which link-time optimisation drops: a tree built with it has none, and the
-# linux-bench preset's tree (the same build without it) gives it instead.
-frame_build=$build
-if grep -qiE '^CMAKE_INTERPROCEDURAL_OPTIMIZATION:[A-Z]*=(ON|TRUE|YES|Y|1)$' "$build/CMakeCache.txt"; then
-  frame_build=build/linux-bench
-  cmake --preset linux-bench >/dev/null
-fi
 build_targets() {
   local tree=$1
   shift
@@ -53,15 +42,10 @@ build_targets() {
     exit 1
   fi
 }
-if [[ $frame_build == "$build" ]]; then
-  build_targets "$build" frame_bench_phongdemo frame_bench_dot3demo mesh_bench bmp_bench \
-    phongdemo dot3demo
-else
-  build_targets "$build" mesh_bench bmp_bench phongdemo dot3demo
-  build_targets "$frame_build" frame_bench_phongdemo frame_bench_dot3demo
-fi
+build_targets "$build" frame_bench_phongdemo frame_bench_dot3demo mesh_bench bmp_bench \
+  phongdemo dot3demo
 bench=$build/bench
-frame_bench=$frame_build/bench
+frame_bench=$build/bench
 xvfb=(scripts/with-xvfb.sh -s 1024x768)
 runs() { [[ -z $only || $only == "$1" ]]; }
 

@@ -10,7 +10,7 @@
 //   frame_bench [--frames N] [--rounds R] [--tick T] [--startup K] [--brief]
 //
 // This file: the window, the frame scenarios and their statistics, and the
-// options; the scene's steps are reached in interception.cpp, start-up is
+// options; the scene's steps are watched in interception.cpp, start-up is
 // timed in startup.cpp (frame_bench.h says what they share).
 #include <sys/resource.h>
 #include <unistd.h>
@@ -52,13 +52,9 @@ bool openWindow() {
         return false;
     }
     fullscreen = false;
+    watchScene();
     if (!createAppWindow("frame bench", 640, 480, 32, false)) {
         std::fprintf(stderr, "frame_bench: no window (is DISPLAY an X server?)\n");
-        return false;
-    }
-    if (!wrapsReached) {
-        std::fprintf(stderr, "frame_bench: the scene's steps were not reached through --wrap "
-                             "(a link-time optimised build drops it; use the linux-bench preset)\n");
         return false;
     }
     frameClock = fixedClock;
@@ -99,50 +95,47 @@ const char* const oneSampleText =
 
 enum class Fragment { own, threeSamples, oneSample };
 
-// Every row runs the frame as renderFrame draws it. ownFlushes keeps the
-// program's own early glFlush on; flushes adds the benchmark's (FlushPoint).
+// Every row runs the frame as renderFrame draws it: the program's pass with
+// its own early glFlush, unless a row says otherwise.
 struct Scenario {
     const char* key;  // for the machine-readable ROW lines
     const char* name;
-    Pass pass;
-    bool onePixel;
-    Fragment fragment;
-    bool experiment;
-    bool ownFlushes;
-    unsigned flushes;
+    Pass pass = Pass::program;
+    bool onePixel = false;  // scissored to one pixel: vertex work only
+    Fragment fragment = Fragment::own;
+    bool experiment = false;  // only with --experiments
+    bool ownFlushes = true;   // the program's flush after the room
+    unsigned flushes = 0;     // the benchmark's (FlushPoint)
     // The swap's alpha fill forced on, as on a window whose alpha a
     // compositor sees (every frame paid it once, whatever the visual).
     bool alphaFill = false;
 };
 
 const Scenario scenarios[] = {
-    {"program", "program", Pass::program, false, Fragment::own, false, true, 0},
-    {"floor", "floor, fixed function", Pass::floorFixed, false, Fragment::own, false, false, 0},
-    {"floorvp", "floor, vertex program kept", Pass::floorVertexProgram, false, Fragment::own, false,
-     false, 0},
-    {"onepixel", "program, one pixel", Pass::program, true, Fragment::own, false, true, 0},
-    {"fp3", "fp: three samples only", Pass::program, false, Fragment::threeSamples, true, true, 0},
-    {"fp1", "fp: base sample only", Pass::program, false, Fragment::oneSample, true, true, 0},
-    {"twomaps", "two maps, modulated", Pass::twoMapsModulated, false, Fragment::own, true, true, 0},
-    {"floorflush", "floor, the program's flushes", Pass::floorFixed, false, Fragment::own, false,
-     true, 0},
+    {.key = "program", .name = "program"},
+    {.key = "floor", .name = "floor, fixed function", .pass = Pass::floorFixed, .ownFlushes = false},
+    {.key = "floorvp", .name = "floor, vertex program kept", .pass = Pass::floorVertexProgram,
+     .ownFlushes = false},
+    {.key = "onepixel", .name = "program, one pixel", .onePixel = true},
+    {.key = "fp3", .name = "fp: three samples only", .fragment = Fragment::threeSamples,
+     .experiment = true},
+    {.key = "fp1", .name = "fp: base sample only", .fragment = Fragment::oneSample, .experiment = true},
+    {.key = "twomaps", .name = "two maps, modulated", .pass = Pass::twoMapsModulated, .experiment = true},
+    {.key = "floorflush", .name = "floor, the program's flushes", .pass = Pass::floorFixed},
     // Where the frame can hand work to the driver early: the program's pass
     // without its own flushes, plus the benchmark's.
-    {"none", "flush: none", Pass::program, false, Fragment::own, false, false, 0},
-    {"firstpass", "flush: first pass", Pass::program, false, Fragment::own, false, false,
-     afterFirstPass},
-    {"room", "flush: each room", Pass::program, false, Fragment::own, false, false, afterRoom},
-    {"mesh", "flush: each mesh", Pass::program, false, Fragment::own, false, false, afterMesh},
-    {"roommesh", "flush: each room and mesh", Pass::program, false, Fragment::own, false, false,
-     afterRoom | afterMesh},
-    {"firstpassroom", "flush: first pass, each room", Pass::program, false, Fragment::own, false,
-     false, afterFirstPass | afterRoom},
-    {"firstroom", "flush: first room", Pass::program, false, Fragment::own, false, false,
-     afterFirstRoom},
-    {"firstroompass", "flush: first room, first pass", Pass::program, false, Fragment::own, false,
-     false, afterFirstRoom | afterFirstPass},
-    {"alphafill", "program, alpha filled at swap", Pass::program, false, Fragment::own, false, true,
-     0, true},
+    {.key = "none", .name = "flush: none", .ownFlushes = false},
+    {.key = "firstpass", .name = "flush: first pass", .ownFlushes = false, .flushes = afterFirstPass},
+    {.key = "room", .name = "flush: each room", .ownFlushes = false, .flushes = afterRoom},
+    {.key = "mesh", .name = "flush: each mesh", .ownFlushes = false, .flushes = afterMesh},
+    {.key = "roommesh", .name = "flush: each room and mesh", .ownFlushes = false,
+     .flushes = afterRoom | afterMesh},
+    {.key = "firstpassroom", .name = "flush: first pass, each room", .ownFlushes = false,
+     .flushes = afterFirstPass | afterRoom},
+    {.key = "firstroom", .name = "flush: first room", .ownFlushes = false, .flushes = afterFirstRoom},
+    {.key = "firstroompass", .name = "flush: first room, first pass", .ownFlushes = false,
+     .flushes = afterFirstRoom | afterFirstPass},
+    {.key = "alphafill", .name = "program, alpha filled at swap", .alphaFill = true},
 };
 constexpr int scenarioCount = sizeof scenarios / sizeof scenarios[0];
 GLuint experimentPrograms[3] = {0, 0, 0};

@@ -2,7 +2,7 @@
 // steps the interception times, which pass it runs and where it flushes,
 // and the window and loop pass that the frames and the start-up run.
 //   frame_bench.cpp   the window, the frame scenarios and their statistics
-//   interception.cpp  the scene's steps through --wrap, the substitute passes
+//   interception.cpp  the scene's steps through its seams, the substitute passes
 //   startup.cpp       start-up timed in fresh child processes
 #pragma once
 
@@ -32,7 +32,7 @@ inline double median(std::vector<double> v) {
 
 // ---- interception.cpp ------------------------------------------------------
 
-// The start-up steps, each timed by its outermost wrapped call.
+// The start-up steps, each timed by its outermost report.
 struct StartupSteps {
     double overlay = 0, extensions = 0, maps = 0, mapDecode = 0, mesh = 0, programs = 0,
            initScene = 0;
@@ -63,9 +63,9 @@ extern int passesInFrame;
 extern int roomsInFrame;
 void setOwnFlushes(bool on);
 
-// Set by the wrapped initScene: a link that dropped --wrap would time
-// nothing and swap in no pass, so the benchmark refuses to run on one.
-extern bool wrapsReached;
+// Puts the benchmark's watch on the scene's steps and its pass in the
+// frame's, before the window (and with it initScene) is made.
+void watchScene();
 
 // ---- frame_bench.cpp -------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "framework/geometry/mesh_load.h"
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
+#include "framework/gl/scene_steps.h"
 
 void drawMesh() {
     // Without the multitexture entry point the scene's start-up check has
@@ -43,4 +44,5 @@ void drawMesh() {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
+    reportStep(SceneStep::meshDraw, true);
 }

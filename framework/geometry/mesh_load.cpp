@@ -4,6 +4,7 @@
 
 #include "framework/geometry/mesh_files.h"
 #include "framework/gl/gl_extensions.h"
+#include "framework/gl/scene_steps.h"
 #include "framework/resources/fatal_error.h"
 
 Mesh mesh;
@@ -20,6 +21,7 @@ void readCndFile(const char* path) {
 }
 
 void loadMesh(const char* base) {
+    const WatchedStep watched(SceneStep::mesh);
     std::string message;
     if (!loadMeshFiles(base, mesh, message)) meshFailure(message);
 

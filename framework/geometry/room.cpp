@@ -4,6 +4,7 @@
 
 #include "framework/gl/gl_api.h"
 #include "framework/gl/gl_extensions.h"
+#include "framework/gl/scene_steps.h"
 
 bool flushAfterRoom = true;
 
@@ -59,6 +60,7 @@ GLuint roomList = 0;
 }  // namespace
 
 void drawRoom() {
+    reportStep(SceneStep::roomDraw, false);
     if (!roomList || !glIsList(roomList)) {
         roomList = glGenLists(1);
         glNewList(roomList, GL_COMPILE);
@@ -70,4 +72,5 @@ void drawRoom() {
     glCallList(roomList);
     // The room fills the view: the driver can shade it while the mesh is issued.
     if (flushAfterRoom) glFlush();
+    reportStep(SceneStep::roomDraw, true);
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/files/regular_file.h"
+#include "framework/files/replace_file.h"
 
 namespace {
 

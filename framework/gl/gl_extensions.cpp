@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "framework/gl/extension_detection.h"
+#include "framework/gl/scene_steps.h"
 
 GLExtensions glExtensions;
+DriverStrings driverStrings = glGetString;
 
 namespace {
 
@@ -22,7 +24,7 @@ ExtensionProc driverProcAddress(const char* name, void*) {
 }
 
 const char* driverString(GLenum name, void*) {
-    return reinterpret_cast<const char*>(glGetString(name));
+    return reinterpret_cast<const char*>(driverStrings(name));
 }
 
 void driverInteger(GLenum name, GLint* value, void*) {
@@ -36,6 +38,7 @@ HDC driverCurrentDC(void*) {
 }  // namespace
 
 void initExtensions() {
+    const WatchedStep watched(SceneStep::extensions);
     const ExtensionDriver driver = {driverProcAddress, driverString, driverInteger,
                                     driverCurrentDC, nullptr};
     runExtensionDetection(glExtensions, driver, "extension.txt");

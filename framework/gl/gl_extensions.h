@@ -68,3 +68,9 @@ extern GLExtensions glExtensions;
 // "extension.txt" in the working directory. A rendering context must be
 // current. Flags are only ever set, never cleared.
 void initExtensions();
+
+// The driver's strings as initExtensions asks for them: glGetString, unless
+// a harness that plays a driver without one extension (the scene GL tests)
+// sets its own, as it sets the frame's clock.
+using DriverStrings = decltype(&glGetString);
+extern DriverStrings driverStrings;

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/gl/scene_steps.h"
 #include "platform/win32.h"
 
 DibImage* loadDibImage(const char* path) {
+    const WatchedStep watched(SceneStep::picture);
     DibImage* image = nullptr;
     const DibStatus status = readDibFile(path, &image);
     if (status == DibStatus::ok) return image;

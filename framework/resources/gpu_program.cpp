@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/gl/gl_extensions.h"
+#include "framework/gl/scene_steps.h"
 #include "framework/resources/fatal_error.h"
 #include "framework/resources/required_extensions.h"
 #include "framework/resources/text_file.h"
@@ -14,6 +15,7 @@ uint32_t vertexProgramId = 0;
 
 void loadGpuProgram(bool supported, uint32_t target, const char* path, uint32_t& programId,
                     const char* errorFormat) {
+    const WatchedStep watched(SceneStep::gpuProgram);
     if (!supported) {
         return;
     }

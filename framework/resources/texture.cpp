@@ -1,6 +1,7 @@
 #include "framework/resources/texture.h"
 
 #include "framework/gl/gl_api.h"
+#include "framework/gl/scene_steps.h"
 #include "framework/resources/dib_load.h"
 
 Texture::Texture() : id(0) {}
@@ -43,6 +44,7 @@ int32_t largestTextureSide() {
 }  // namespace
 
 bool Texture::loadBmp(const char* path) {
+    const WatchedStep watched(SceneStep::map);
     create();
     DibImage* image = loadDibImage(path);
     if (image == nullptr) return false;

@@ -18,8 +18,8 @@ using FrameClock = DWORD(WINAPI*)();
 extern FrameClock frameClock;
 
 // The lighting pass the frame runs once a light: the program's drawLitScene,
-// unless a harness that drives the scene from outside (velmora-bench) puts
-// its own around it, as it sets the clock.
+// unless a harness that drives the scene from outside (velmora-bench, the
+// frame benchmark) puts its own around it, as it sets the clock.
 using LitPass = void (*)();
 extern LitPass litPass;
 

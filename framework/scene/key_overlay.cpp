@@ -1,11 +1,13 @@
 #include "framework/scene/key_overlay.h"
 
 #include "framework/gl/gl_api.h"
+#include "framework/gl/scene_steps.h"
 #include "framework/shell/app_window.h"
 
 Texture* overlayTexture = nullptr;
 
 void loadKeyOverlay(const char* path) {
+    const WatchedStep watched(SceneStep::keyOverlay);
     loadTextureAnew(overlayTexture, path);
 }
 

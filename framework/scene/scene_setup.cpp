@@ -1,6 +1,7 @@
 #include "framework/scene/scene_setup.h"
 
 #include "framework/gl/gl_api.h"
+#include "framework/gl/scene_steps.h"
 
 Texture* bumpMap = nullptr;
 Texture* glossMap = nullptr;
@@ -17,6 +18,7 @@ void loadMap(Texture*& map, const char* path) {
 }  // namespace
 
 void setFixedSceneState() {
+    const WatchedStep watched(SceneStep::fixedState);
     glShadeModel(GL_SMOOTH);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glDisable(GL_POLYGON_SMOOTH);

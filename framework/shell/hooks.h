@@ -14,8 +14,8 @@
 //                    dot3demo/dot3_programs.cpp       (loadVertexProgram)
 //
 // Stand-ins: tests/support/stub_scene.cpp for GL tests that link no program,
-// tests/fakes/fake_script.cpp for the shell tests (initScene, renderFrame);
-// bench/frame/ wraps initScene and drawLitScene at link time.
+// tests/fakes/fake_script.cpp for the shell tests (initScene, renderFrame).
+// Harnesses reach the scene only through the seams below, never the linker.
 //
 // State that one file sets and another acts on, and why it stays global:
 //
@@ -30,17 +30,22 @@
 // frameClock         scene/frame.h        GL tests, benchmark,    scene/frame.cpp
 //                                         endurance harness,
 //                                         velmora-bench
-// litPass            scene/frame.h        velmora-bench           scene/frame.cpp
+// litPass            scene/frame.h        velmora-bench,          scene/frame.cpp
+//                                         the frame benchmark
+// stepWatch          gl/scene_steps.h     the frame benchmark     the scene's shared
+//                                                                 steps (reportStep)
+// driverStrings      gl/gl_extensions.h   the scene GL tests      gl/gl_extensions.cpp
+//                                         (a hidden extension)    (initExtensions)
 //
 // keys: the window procedure's signature is Windows' own, so what it sees
 // reaches the loop and the frame only as state: one program-wide table that
 // renderFrame, which takes no arguments, reads and clears. lightPosition,
 // eyePosition: they cross the program's drawLitScene (the pass's
 // parameters), and drawLitScene and drawRoom take no arguments; both
-// programs, the stand-ins and the frame benchmark's wrap share those
-// signatures too. flushAfterRoom, frameClock and litPass: a harness changes
-// them without the program knowing, through the same argument-less drawRoom
-// and renderFrame.
+// programs, the stand-ins and the frame benchmark's passes share those
+// signatures too. flushAfterRoom, frameClock, litPass, stepWatch and
+// driverStrings: a harness changes them without the program knowing,
+// through the same argument-less drawRoom and renderFrame.
 #pragma once
 
 // Returns with everything loaded or ends the process.

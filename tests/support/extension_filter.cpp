@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/gl/gl_api.h"
+#include "framework/gl/gl_extensions.h"
 
 namespace {
 
@@ -33,19 +34,16 @@ std::string withoutName(const char* extensions, const std::string& name) {
     return result;
 }
 
+const GLubyte* WINAPI filteredStrings(GLenum name) {
+    const GLubyte* answer = glGetString(name);
+    if (name != GL_EXTENSIONS || answer == nullptr) return answer;
+    filtered = withoutName(reinterpret_cast<const char*>(answer), hiddenName);
+    return reinterpret_cast<const GLubyte*>(filtered.c_str());
+}
+
 }  // namespace
 
 void hideExtension(const char* name) {
     hiddenName = name ? name : "";
-}
-
-extern "C" const GLubyte* __real_glGetString(GLenum name);
-
-extern "C" const GLubyte* __wrap_glGetString(GLenum name) {
-    const GLubyte* answer = __real_glGetString(name);
-    if (name != GL_EXTENSIONS || hiddenName.empty() || answer == nullptr) {
-        return answer;
-    }
-    filtered = withoutName(reinterpret_cast<const char*>(answer), hiddenName);
-    return reinterpret_cast<const GLubyte*>(filtered.c_str());
+    driverStrings = hiddenName.empty() ? glGetString : filteredStrings;
 }

@@ -1,7 +1,7 @@
 // Hides one name from the driver's GL_EXTENSIONS string, as a driver without
-// that extension would answer. It acts on the code linked with
-// -Wl,--wrap=glGetString (the scene GL tests and the framework in them); the
-// driver itself, and GLU, still see every extension.
+// that extension would answer. It acts on what initExtensions reads, through
+// its driverStrings seam; the driver itself, and GLU, still see every
+// extension.
 #pragma once
 
 // nullptr shows every name again.

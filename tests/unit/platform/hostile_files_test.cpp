@@ -20,7 +20,7 @@
 #include "framework/geometry/mesh_files.h"
 #include "framework/gl/extension_detection.h"
 #include "framework/resources/dib_load.h"
-#include "framework/files/regular_file.h"
+#include "framework/files/temporary_files.h"
 #include "framework/resources/text_file.h"
 #include "support/hostile_files.h"
 #include "support/scratch_folder.h"

@@ -1,0 +1,3 @@
+#include "framework/gl/scene_steps.h"
+
+StepWatch stepWatch = nullptr;
