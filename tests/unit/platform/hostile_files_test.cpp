@@ -22,6 +22,7 @@
 #include "framework/resources/dib_load.h"
 #include "framework/files/temporary_files.h"
 #include "framework/resources/text_file.h"
+#include "support/child_text.h"
 #include "support/hostile_files.h"
 #include "support/scratch_folder.h"
 
@@ -44,12 +45,7 @@ constexpr uint32_t nobody = 65534;
 // Runs what in a child process (with 1 GB of address space, or as nobody
 // when asked) and returns the text it produced.
 std::string inChild(const std::function<std::string()>& what, bool limitMemory, bool asNobody) {
-    int channel[2];
-    if (pipe(channel) != 0) return "(no pipe)";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return textOfChild([&] {
         if (limitMemory) {
             const rlimit limit = {memoryLimit, memoryLimit};
             setrlimit(RLIMIT_AS, &limit);
@@ -57,20 +53,8 @@ std::string inChild(const std::function<std::string()>& what, bool limitMemory, 
         if (asNobody && geteuid() == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
         }
-        const std::string text = what();
-        const ssize_t written = write(channel[1], text.data(), text.size());
-        _exit(written == ssize_t(text.size()) ? 0 : 2);
-    }
-    close(channel[1]);
-    std::string text;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) text.append(chunk, size_t(n));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return text + "(child failed)";
-    return text;
+        return what();
+    });
 }
 
 class HostileFiles : public testing::Test {

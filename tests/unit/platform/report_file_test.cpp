@@ -32,36 +32,13 @@
 #include <gtest/gtest.h>
 
 #include "framework/gl/extension_detection.h"
+#include "support/child_text.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
 constexpr uid_t nobody = 65534;
 
-// The text what returns in a child process, or how the child ended.
-std::string inChild(const std::function<std::string()>& what) {
-    int channel[2];
-    if (pipe(channel) != 0) return "(no pipe)";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const std::string text = what();
-        const ssize_t written = write(channel[1], text.data(), text.size());
-        _exit(written == ssize_t(text.size()) ? 0 : 2);
-    }
-    close(channel[1]);
-    std::string text;
-    char chunk[512];
-    ssize_t n;
-    while ((n = read(channel[0], chunk, sizeof chunk)) > 0) text.append(chunk, size_t(n));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) return text + "(ended by signal " + std::to_string(WTERMSIG(status)) + ")";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return text + "(child failed)";
-    return text;
-}
 
 // How the writing process is set up.
 struct Writer {
@@ -115,7 +92,7 @@ bool refuseUnnamedFiles(int error, const std::string& folder) {
 // "written" or "not written" as the writer returns it, in a process of its
 // own set up as writer says; or how that process ended.
 std::string writeReport(const Writer& writer, const std::string& report, const std::string& content) {
-    return inChild([&] {
+    return textOfChild([&] {
         if (writer.asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
             return std::string("(not nobody)");
         }
@@ -245,7 +222,7 @@ TEST(ReportFile, IsReplacedWholeOrNotAtAllOnAFullFileSystemAndUnderAFileSizeLimi
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         const std::string report = folder + "/extension.txt";
         const std::string content = reportOf(c.size);
-        const std::string outcome = inChild([&] {
+        const std::string outcome = textOfChild([&] {
             const std::string failed = mountSmallTmpfs(folder);
             if (!failed.empty()) return failed;
             if (!writeFile(report, oldReport, 0666)) return std::string("(no earlier report)");
@@ -305,7 +282,7 @@ TEST(ReportFile, AReportMadeUnderAnyUmaskIsUpdatedAndOneMadeReadOnlyIsKept) {
             // The umask still keeps everyone else out.
             EXPECT_EQ(made.st_mode & 0777, mode_t(0600));
         } else {
-            ASSERT_EQ(inChild([&] {
+            ASSERT_EQ(textOfChild([&] {
                           if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) return "no";
                           return c.before(report) ? "made" : "not made";
                       }),
@@ -341,7 +318,7 @@ TEST(ReportFile, InAnAppendOnlyFolderEachWriteLeavesTheReportAndNothingElse) {
         const std::string folder = scratch.file("fs");
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         const std::string report = folder + "/extension.txt";
-        const std::string outcome = inChild([&] {
+        const std::string outcome = textOfChild([&] {
             const std::string failed = mountSmallTmpfs(folder);
             if (!failed.empty()) return failed;
             if (c.earlierReport && !writeFile(report, oldReport, 0644)) return std::string("(no earlier report)");
