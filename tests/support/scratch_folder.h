@@ -3,10 +3,12 @@
 // exit(), which runs no test destructor).
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 class ScratchFolder {
 public:
@@ -48,3 +50,13 @@ private:
 
     std::string path_;
 };
+
+// The names in a folder, sorted; none where it cannot be read.
+inline std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}

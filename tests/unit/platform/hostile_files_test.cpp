@@ -183,19 +183,6 @@ std::string fileText(const std::string& file) {
     return text;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(d)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                names.push_back(entry->d_name);
-            }
-        }
-        closedir(d);
-    }
-    return names;
-}
-
 // The report never waits on what is at its path, never writes through a
 // link, and leaves no file of its own behind.
 TEST_F(HostileFiles, WhateverIsAtTheReportPathIsReplacedNotWrittenThrough) {

@@ -39,7 +39,6 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-
 // How the writing process is set up.
 struct Writer {
     bool asNobody = false;
@@ -127,20 +126,6 @@ bool writeFile(const std::string& file, const std::string& text, mode_t mode) {
     if (f == nullptr) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && ok && chmod(file.c_str(), mode) == 0;
-}
-
-std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(d)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                names.push_back(entry->d_name);
-            }
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // In a child with a mount namespace of its own: a 64 KiB tmpfs on folder.
