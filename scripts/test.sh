@@ -59,25 +59,13 @@ stage_gl_softpipe() {
   LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=softpipe \
     scripts/with-xvfb.sh ctest --test-dir build/linux-debug --output-on-failure -j "$jobs" -L gl
 }
-# LeakSanitizer's own tracer now and then dies at a process's exit while it
-# stops the driver's threads ("Tracer caught signal 11"), after the test has
-# passed: a fault of the tool's that finds nothing. Tests that failed so, and
-# only so, run once more; any other failure stands.
+# LeakSanitizer's tracer dies at some test processes' exit ("Tracer caught
+# signal 11"), as the build's memory layout falls, while it walks the dynamic
+# TLS blocks it learnt of from __tls_get_addr: it is not told of them, and
+# leaks are found as before.
 stage_asan() {
-  scripts/with-xvfb.sh ctest --test-dir build/linux-asan --output-on-failure -j "$jobs" -LE e2e && return
-  /usr/bin/python3 - build/linux-asan/Testing/Temporary/LastTest.log <<'PY' || return 1
-import re, sys
-blocks = re.split(r"\n(?=\d+/\d+ Testing: )", open(sys.argv[1], errors="replace").read())
-failed = [b for b in blocks if "Test Failed." in b]
-tool = [b for b in failed if "LeakSanitizer has encountered a fatal error" in b
-        and "ERROR: AddressSanitizer" not in b and "ERROR: LeakSanitizer: detected" not in b
-        and "[  FAILED  ]" not in b]
-for b in tool:
-    print("asan: LeakSanitizer's tracer died after %s passed; it runs again"
-          % re.match(r"\d+/\d+ Testing: (\S+)", b).group(1))
-sys.exit(0 if failed and len(tool) == len(failed) else 1)
-PY
-  scripts/with-xvfb.sh ctest --test-dir build/linux-asan --output-on-failure --rerun-failed
+  ASAN_OPTIONS=intercept_tls_get_addr=0 scripts/with-xvfb.sh ctest --test-dir build/linux-asan \
+    --output-on-failure -j "$jobs" -LE e2e
 }
 # The sanitizer build's own executables, end to end. Leak checking is off
 # here only: the driver is unloaded at exit, so LeakSanitizer can neither
