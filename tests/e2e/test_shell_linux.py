@@ -496,6 +496,12 @@ class FullScreenSwitch(unittest.TestCase):
         # Held 0.3 s, pressed while the old window goes and the new one is
         # made: Windows gives the thread's keyboard input to the window that
         # has the focus when the message is taken.
+        with open(os.path.join(harness.linux_run_dir(), "phongdemo"), "rb") as f:
+            if b"libasan.so" in f.read():
+                # There the new window takes longer to make than a person
+                # holds the key, so its press and release are taken in one
+                # pass of the loop, which never sees it down (as specified).
+                self.skipTest("the sanitizer build switches slower than a 0.3 s key press")
         for direction in ("to full screen", "back to the window"):
             for delay in (0.05, 0.1, 0.15, 0.2):
                 with self.subTest(direction=direction, delay=delay), \
