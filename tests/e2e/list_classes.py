@@ -17,9 +17,9 @@ sys.dont_write_bytecode = True
 
 def classes(script):
     name = os.path.splitext(os.path.basename(script))[0]
-    spec = importlib.util.spec_from_file_location(name, script)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    located = importlib.util.spec_from_file_location(name, script)
+    module = importlib.util.module_from_spec(located)
+    located.loader.exec_module(module)
     found = []
 
     def walk(suite):
