@@ -78,8 +78,9 @@ for program in phongdemo dot3demo; do
   "${xvfb[@]}" "$frame_bench/frame_bench_$program" "${frame_args[@]}" | tee "$out/$program.txt"
 done
 echo "== frame benchmark, both programs (markdown)"
-# ms/frame and fps are medians of the rounds; "× floor" is the median of each
-# round's ratio to that round's floor.
+# ms/frame and fps are medians of the rounds; "× plain texturing" is the
+# median of each round's ratio to that round's plain-texturing row, the
+# baseline.
 awk '
   /^ROW / {
     key = $3; split($0, named, " [|] "); name[key] = named[2]
@@ -89,10 +90,10 @@ awk '
   function cell(program, key) {
     if (!((program, key, "ms") in v)) return " | | "
     return sprintf(" %.2f | %.1f | %.3f", v[program, key, "ms"], 1000 / v[program, key, "ms"],
-                   v[program, key, "perfloor"])
+                   v[program, key, "perplain"])
   }
   END {
-    print "| case | phongdemo ms/frame | fps | × floor | dot3demo ms/frame | fps | × floor |"
+    print "| case | phongdemo ms/frame | fps | × plain texturing | dot3demo ms/frame | fps | × plain texturing |"
     print "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
     for (i = 1; i <= n; ++i)
       printf "| %s |%s |%s |\n", name[order[i]], cell("phongdemo", order[i]), cell("dot3demo", order[i])

@@ -5,7 +5,8 @@
 // Byte order, bounds no sum can wrap, the 40-byte header's fields, the
 // colour table's length, rows padded to four bytes and palette indices
 // packed from the high bits. Pure and header-only; Windows' own GDI reads
-// the same layout, so this sits beside win32.h for both floors to include.
+// the same layout, so this sits beside win32.h, where both the framework
+// and the Linux layer may include it.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Frame benchmark of one program's real scene on the display in DISPLAY:
 // the frame as the program draws it, the same frame with the lighting pass
-// replaced by plain fixed-function texturing (the floor for this geometry),
+// replaced by plain fixed-function texturing (the baseline for this geometry),
 // the frame scissored to one pixel (vertex work only), the frame with the
 // work handed to the driver (glFlush) at other points, and the frame with the
 // swap's alpha fill, which only a window whose alpha can be seen gets. Start-up
@@ -113,15 +113,16 @@ struct Scenario {
 
 const Scenario scenarios[] = {
     {.key = "program", .name = "program"},
-    {.key = "floor", .name = "floor, fixed function", .pass = Pass::floorFixed, .ownFlushes = false},
-    {.key = "floorvp", .name = "floor, vertex program kept", .pass = Pass::floorVertexProgram,
+    {.key = "plain", .name = "plain texturing, fixed function", .pass = Pass::plainFixed,
      .ownFlushes = false},
+    {.key = "plainvp", .name = "plain texturing, vertex program kept",
+     .pass = Pass::plainVertexProgram, .ownFlushes = false},
     {.key = "onepixel", .name = "program, one pixel", .onePixel = true},
     {.key = "fp3", .name = "fp: three samples only", .fragment = Fragment::threeSamples,
      .experiment = true},
     {.key = "fp1", .name = "fp: base sample only", .fragment = Fragment::oneSample, .experiment = true},
     {.key = "twomaps", .name = "two maps, modulated", .pass = Pass::twoMapsModulated, .experiment = true},
-    {.key = "floorflush", .name = "floor, the program's flushes", .pass = Pass::floorFixed},
+    {.key = "plainflush", .name = "plain texturing, the program's flushes", .pass = Pass::plainFixed},
     // Where the frame can hand work to the driver early: the program's pass
     // without its own flushes, plus the benchmark's.
     {.key = "none", .name = "flush: none", .ownFlushes = false},
@@ -251,15 +252,15 @@ int frameBenchmark(int frames, int rounds) {
             samples[i].push_back(runFrames(scenarios[i], frames));
             if (verbose) {
                 const Sample& s = samples[i].back();
-                std::printf("  round %d %-30s %8.2f ms %8.2f cpu %8.1f faults\n", round,
+                std::printf("  round %d %-38s %8.2f ms %8.2f cpu %8.1f faults\n", round,
                             scenarios[i].name, s.wall, s.threadCpu, s.processFaults);
             }
         }
     }
 
-    // Besides each row's median, the median of its ratio to the floor and to
-    // the frame without early flushes within the same round: load that comes
-    // and goes on the machine moves a round's rows together.
+    // Besides each row's median, the median of its ratio to plain texturing
+    // and to the frame without early flushes within the same round: load that
+    // comes and goes on the machine moves a round's rows together.
     auto pairedRatio = [&](int i, int reference) {
         if (reference < 0 || samples[reference].size() != samples[i].size()) return 0.0;
         std::vector<double> r;
@@ -267,9 +268,9 @@ int frameBenchmark(int frames, int rounds) {
             r.push_back(samples[i][k].wall / samples[reference][k].wall);
         return median(r);
     };
-    const int floorRow = scenarioIndex("floor"), noneRow = scenarioIndex("none");
-    std::printf("%-30s %9s %8s %15s %8s %8s %12s %12s %10s %10s\n", "case", "ms/frame", "fps",
-                "min-max ms", "/floor", "/none", "main cpu ms", "all cpu ms", "faults/fr",
+    const int plainRow = scenarioIndex("plain"), noneRow = scenarioIndex("none");
+    std::printf("%-38s %9s %8s %15s %8s %8s %12s %12s %10s %10s\n", "case", "ms/frame", "fps",
+                "min-max ms", "/plain", "/none", "main cpu ms", "all cpu ms", "faults/fr",
                 "main flt/fr");
     double wall[scenarioCount] = {};
     double cpu[scenarioCount] = {};
@@ -288,13 +289,13 @@ int frameBenchmark(int frames, int rounds) {
         char range[32];
         std::snprintf(range, sizeof range, "%.2f-%.2f", *std::min_element(w.begin(), w.end()),
                       *std::max_element(w.begin(), w.end()));
-        std::printf("%-30s %9.2f %8.1f %15s %8.3f %8.3f %12.2f %12.2f %10.1f %10.1f\n",
-                    scenarios[i].name, wall[i], 1000.0 / wall[i], range, pairedRatio(i, floorRow),
+        std::printf("%-38s %9.2f %8.1f %15s %8.3f %8.3f %12.2f %12.2f %10.1f %10.1f\n",
+                    scenarios[i].name, wall[i], 1000.0 / wall[i], range, pairedRatio(i, plainRow),
                     pairedRatio(i, noneRow), cpu[i], median(p), median(f), median(ft));
     }
     for (int i = 0; i < scenarioCount; ++i)
         if (!samples[i].empty())
-            std::printf("ROW %s %s ms=%.3f min=%.3f max=%.3f perfloor=%.3f pernone=%.3f "
+            std::printf("ROW %s %s ms=%.3f min=%.3f max=%.3f perplain=%.3f pernone=%.3f "
                         "maincpu=%.3f | %s\n",
                         FRAME_BENCH_PROGRAM, scenarios[i].key, wall[i],
                         std::min_element(samples[i].begin(), samples[i].end(),
@@ -305,34 +306,34 @@ int frameBenchmark(int frames, int rounds) {
                                          [](const Sample& a, const Sample& b) {
                                              return a.wall < b.wall;
                                          })->wall,
-                        pairedRatio(i, floorRow), pairedRatio(i, noneRow), cpu[i],
+                        pairedRatio(i, plainRow), pairedRatio(i, noneRow), cpu[i],
                         scenarios[i].name);
     if (onlyCase >= 0) return 0;
     const double program = wall[scenarioIndex("program")];
-    const double floor = wall[scenarioIndex("floor")];
-    const double floorVp = wall[scenarioIndex("floorvp")];
+    const double plain = wall[scenarioIndex("plain")];
+    const double plainVp = wall[scenarioIndex("plainvp")];
     const double none = wall[scenarioIndex("none")];
-    std::printf("ratio program / floor, fixed function:      %.3f\n", program / floor);
-    std::printf("ratio program / floor, vertex program kept: %.3f\n", program / floorVp);
+    std::printf("ratio program / plain texturing:            %.3f\n", program / plain);
+    std::printf("ratio program / plain, vertex program kept: %.3f\n", program / plainVp);
     std::printf("ratio program / one pixel:                  %.3f\n",
                 program / wall[scenarioIndex("onepixel")]);
     std::printf("ratio program / no early flush:             %.3f\n", program / none);
-    std::printf("ratio no early flush / floor:               %.3f\n", none / floor);
+    std::printf("ratio no early flush / plain texturing:     %.3f\n", none / plain);
     std::printf("main thread share of the frame (cpu/wall):  %.3f\n",
                 cpu[scenarioIndex("program")] / program);
     const int fp3 = scenarioIndex("fp3"), fp1 = scenarioIndex("fp1");
     if (!samples[fp3].empty() && !samples[fp1].empty()) {
         std::printf("ratio program / three samples only:         %.3f\n", program / wall[fp3]);
         std::printf("ratio three samples / base sample only:     %.3f\n", wall[fp3] / wall[fp1]);
-        std::printf("ratio base sample only / floor, vp kept:    %.3f\n", wall[fp1] / floorVp);
+        std::printf("ratio base sample only / plain, vp kept:    %.3f\n", wall[fp1] / plainVp);
     }
     const int twoMaps = scenarioIndex("twomaps");
     if (!samples[twoMaps].empty()) {
         std::printf("ratio program / two maps modulated:         %.3f\n", program / wall[twoMaps]);
-        std::printf("ratio two maps modulated / floor, vp kept:  %.3f\n", wall[twoMaps] / floorVp);
+        std::printf("ratio two maps modulated / plain, vp kept:  %.3f\n", wall[twoMaps] / plainVp);
     }
-    std::printf("FRAME %s program=%.3f floor=%.3f floorvp=%.3f onepixel=%.3f maincpu=%.3f\n",
-                FRAME_BENCH_PROGRAM, program, floor, floorVp, wall[scenarioIndex("onepixel")],
+    std::printf("FRAME %s program=%.3f plain=%.3f plainvp=%.3f onepixel=%.3f maincpu=%.3f\n",
+                FRAME_BENCH_PROGRAM, program, plain, plainVp, wall[scenarioIndex("onepixel")],
                 cpu[scenarioIndex("program")]);
     std::fflush(stdout);
     return 0;

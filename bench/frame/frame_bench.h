@@ -40,7 +40,7 @@ struct StartupSteps {
 extern StartupSteps steps;
 
 // Which lighting pass the frame runs.
-enum class Pass { program, floorFixed, floorVertexProgram, twoMapsModulated };
+enum class Pass { program, plainFixed, plainVertexProgram, twoMapsModulated };
 extern Pass pass;
 
 // A fragment program put in place of the program's own for one case, to see

@@ -1,8 +1,8 @@
 // The frame benchmark's interception: the scene's steps seen through the
 // framework's seams (scene_steps.h, the frame's litPass), timed at start-up,
 // flushed after at the points a row asks for, and the lighting pass swapped
-// for the floor (plain fixed-function texturing) or, for dot3demo, its own
-// pass with its DOT3 combiner turned into plain modulation. The scene code itself
+// for plain texturing (the base map alone, fixed function) or, for dot3demo,
+// its own pass with its DOT3 combiner turned into plain modulation. The scene code itself
 // is the shipped one.
 #include "bench/frame/frame_bench.h"
 
@@ -90,15 +90,15 @@ void watchStep(SceneStep step, bool done) {
     }
 }
 
-// The floor keeps the frame around the pass (clear, camera, blending of the
-// second light, markers, overlay) and the geometry, and textures with the
-// base map alone, trilinear like the program's maps.
-void floorPass() {
+// Plain texturing keeps the frame around the pass (clear, camera, blending
+// of the second light, markers, overlay) and the geometry, and textures with
+// the base map alone, trilinear like the program's maps.
+void plainTexturingPass() {
     glExtensions.glActiveTextureARB(GL_TEXTURE0_ARB);
     glEnable(GL_TEXTURE_2D);
     baseMap->bind();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    if (pass == Pass::floorVertexProgram) {
+    if (pass == Pass::plainVertexProgram) {
         glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 1, lightPosition.x,
                                                 lightPosition.y, lightPosition.z, 1.0f);
         glExtensions.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 2, eyePosition.x,
@@ -121,7 +121,7 @@ void benchPass() {
         // dot3demo's own pass, turned to modulation as it draws the room.
         drawLitScene();
     } else {
-        floorPass();
+        plainTexturingPass();
     }
 }
 

@@ -1,5 +1,5 @@
-// Parsing and preparing a mesh of n triangles (a closed grid around the x
-// axis), as every scene set-up does: how the time grows with n.
+// Parsing and preparing a mesh of n triangles (a closed grid, a torus about
+// the y axis), as every scene set-up does: how the time grows with n.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -6,7 +6,9 @@
 // and through the frame's two seams, frameClock and litPass. It answers the
 // command on standard output, one "@key value" line a fact (scene_protocol.h).
 //
-//   velmora-bench-<program> info | start | bench OPTIONS | check OPTIONS
+//   velmora-bench-<program> FOLDER info | start | bench OPTIONS | check OPTIONS
+//
+// FOLDER holds the scene's data/ and programs/; velmora-bench names it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -94,7 +94,8 @@ bool positiveInt(const char* text, int& value) {
     return true;
 }
 
-// 0 with the options read, else the exit status (help, version, usage).
+// 0 with the options read, or with done set once the help or the version
+// is printed; else the usage status, 2.
 int parse(int argc, char** argv, Options& o, bool& done) {
     done = false;
     bool framesGiven = false, secondsGiven = false, benchOption = false;

@@ -2,53 +2,19 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include "framework/files/temporary_files.h"
+#include "platform/held_signal.h"
 
 namespace {
-
-// A file size limit would end the process with SIGXFSZ at the write that
-// passes it: the signal is held on this thread while the file is written
-// and the one raised taken, so the write fails instead. The disposition,
-// which a child would inherit, stays.
-class FileSizeSignalHeld {
-public:
-    FileSizeSignalHeld() {
-        sigemptyset(&signal_);
-        sigaddset(&signal_, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &signal_, &previous_);
-        sigset_t pending;
-        sigpending(&pending);
-        pendingBefore_ = sigismember(&pending, SIGXFSZ) == 1;
-    }
-    ~FileSizeSignalHeld() {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!pendingBefore_ && sigismember(&pending, SIGXFSZ) == 1) {
-            const timespec noWait = {0, 0};
-            sigtimedwait(&signal_, nullptr, &noWait);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
-    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
-
-private:
-    sigset_t signal_;
-    sigset_t previous_;
-    bool pendingBefore_ = false;
-};
 
 bool writeAllAt(int fd, const std::string& content, off_t offset) {
     std::size_t done = 0;
@@ -196,7 +162,8 @@ bool replaceInAppendOnlyFolder(const std::string& folder, const std::string& pat
 bool replaceFile(const char* pathText, const std::string& content) {
     const std::string path = pathText;
     const std::string folder = folderOf(path);
-    const FileSizeSignalHeld held;
+    // Past a file size limit a write fails, rather than ending the program.
+    const HeldSignal fileSizeHeld(SIGXFSZ);
     removeStaleFiles(folder, nameOf(path));
     if (isWriteProtected(path)) return false;
     if (isAppendOnlyFolder(folder)) return replaceInAppendOnlyFolder(folder, path, content);

@@ -50,9 +50,10 @@ std::FILE* streamOfNewFile(int fd);
 void closeNewFile(int fd);
 
 // The named new file as a stream: empty, under a name no other file has (created,
-// never opened through a link). Public to the tests as well, which show
-// through it that a taken name is passed over: replaceFile names its file
-// only where the file system makes no unnamed ones.
+// never opened through a link); Windows' replaceFile writes through it. Public
+// to the tests as well, which show through it that a taken name is passed
+// over: on Linux replaceFile names its file only where the file system makes
+// no unnamed ones.
 FileHandle createNamedFileBeside(const char* path, std::string& tempPath);
 
 // Removes from folder the named new files of targetName that processes of

@@ -369,7 +369,9 @@ DibStatus readDibStream(std::FILE* file, uint64_t fileSize, DibImage** image) {
     if (std::ferror(file)) return DibStatus::openFailed;
     // A file that shrank since it was measured ends where its bytes did.
     if (got < wanted) fileSize = got;
-    // An empty file cannot be mapped, so it counts as one that cannot be opened.
+    // An empty file gets the message of one that cannot be opened, as from
+    // the OpenGL auxiliary library's loader, which maps its file and cannot
+    // map an empty one.
     if (fileSize == 0) return DibStatus::openFailed;
     Layout layout;
     const DibStatus status = readLayout(head, got, fileSize, layout);

@@ -26,9 +26,7 @@ enum class DibStatus {
 // a few bytes, and an uncompressed claim whose pixels are not all in the file
 // is no picture. Past it such claims are refused as too large to hold, before
 // anything is allocated. An uncompressed picture whose pixels are all there
-// is bounded by its file alone. GLU rounds each side to the nearest power of
-// two (up as often as down) within GL_MAX_TEXTURE_SIZE, so what the driver
-// keeps can be larger than the picture.
+// is bounded by its file alone.
 constexpr uint64_t dibMaxPixelBytes = uint64_t(3) * 4096 * 4096;
 
 // Decodes a "BM" file or a bare DIB held in memory. On success *image is a

@@ -32,6 +32,8 @@ void Texture::bind() {
 
 namespace {
 
+// GLU rounds each side to the nearest power of two (up as often as down)
+// within GL_MAX_TEXTURE_SIZE, so the driver may keep more than the picture.
 // Longer sides reach the driver through GLU's size checks, and its mipmap
 // building has died on them: such a picture is refused as one too large to
 // hold.

@@ -13,7 +13,7 @@ extern Vector3 eyePosition;
 
 // The millisecond clock the frame reads: GetTickCount, unless a harness that
 // needs repeatable frames (the GL tests, the frame benchmark, the endurance
-// run) sets its own.
+// run, velmora-bench's frame check) sets its own.
 using FrameClock = DWORD(WINAPI*)();
 extern FrameClock frameClock;
 

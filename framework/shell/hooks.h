@@ -26,7 +26,7 @@
 // eyePosition
 // secondLightOn      scene/frame.h        scene/frame.cpp (L)     scene/frame.cpp, tests
 // flushAfterRoom     geometry/room.h      the frame benchmark,    drawRoom
-//                                         a GL test (off)
+//                                         GL tests (off, on)
 // frameClock         scene/frame.h        GL tests, benchmark,    scene/frame.cpp
 //                                         endurance harness,
 //                                         velmora-bench

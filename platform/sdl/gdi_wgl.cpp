@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sdl/held_signal.h"
+#include "platform/held_signal.h"
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/window_alpha.h"
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/sdl/held_signal.h"
+#include "platform/held_signal.h"
 
 namespace sdl_layer {
 

@@ -5,7 +5,7 @@
 
 #include <GL/gl.h>
 
-#include "platform/sdl/held_signal.h"
+#include "platform/held_signal.h"
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/standard_error.h"
 #include "platform/sdl/text_encoding.h"

@@ -1,12 +1,11 @@
-// A signal kept from the calling thread while it does one thing.
+// A signal kept from the calling thread while it does one thing: POSIX only,
+// for the Linux layer's writes and the file replacement's alike.
 #pragma once
 
 #include <csignal>
 
 #include <pthread.h>
 #include <time.h>
-
-namespace sdl_layer {
 
 // Blocks signal on this thread for its lifetime and takes the one raised
 // meanwhile, so that a write it would end the program at fails instead
@@ -41,5 +40,3 @@ private:
     int number_ = 0;
     bool pendingBefore_ = false;
 };
-
-}  // namespace sdl_layer
