@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/sdl/loaded_function.h"
+
 namespace sdl_layer {
 
 namespace {
@@ -33,19 +35,12 @@ XCalls calls = {};
 unsigned tried = 0;
 unsigned loaded = 0;
 
-template <typename Function>
-bool resolve(void* handle, Function& slot, const char* name) {
-    void* address = SDL_LoadFunction(handle, name);
-    std::memcpy(&slot, &address, sizeof address);
-    return address != nullptr;
-}
-
 void load(XLibrary library, const char* file) {
     void* handle = SDL_LoadObject(file);
     bool all = handle != nullptr;
 #define VELMORA_X11_RESOLVE(entryLibrary, result, name, parameters) \
     if (all && entryLibrary == library) {                           \
-        all = resolve(handle, calls.name, #name);                   \
+        all = loadFunction(handle, calls.name, #name);              \
     }
     VELMORA_X11_CALLS(VELMORA_X11_RESOLVE)
 #undef VELMORA_X11_RESOLVE

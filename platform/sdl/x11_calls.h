@@ -1,7 +1,8 @@
-// Every X function the layer and its GL tests call, loaded at run time as
-// SDL loads them for its own X11 driver, so that nothing links libX11. One
-// line a function; the members of XCalls and the loader are generated from
-// it, and the loader checks each line against the library's own header.
+// Every X function the layer and its GL tests call, found at run time in the
+// libraries SDL brings, so that nothing of ours links libX11 or depends on
+// it. One line a function; the members of XCalls and the loader are
+// generated from it, and the loader checks each line against the library's
+// own header.
 #pragma once
 
 #include <X11/Xlib.h>

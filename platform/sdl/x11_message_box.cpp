@@ -1,3 +1,8 @@
+// The layer's own box, as SDL 2.26's X11 box hands its 0xRRGGBB colours to
+// the server as pixel values: only a 24-bit screen shows them as meant (its
+// grey background comes out teal on 16- and 30-bit ones). It can go once
+// the SDL the layer builds on packs them for the visual, as its simple box
+// on an Xvfb of depth 16 and 30 then shows.
 #include "platform/sdl/x11_message_box.h"
 
 #include <X11/Xatom.h>
