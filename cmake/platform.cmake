@@ -32,6 +32,7 @@ else()
     platform/sdl/key_map.cpp
     platform/sdl/text_encoding.cpp
     platform/sdl/window_alpha.cpp
+    platform/sdl/x11_calls.cpp
     platform/sdl/x11_message_box.cpp
     platform/sdl/x11_mode_restore.cpp
     platform/sdl/x11_window_loss.cpp)

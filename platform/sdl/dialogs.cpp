@@ -1,5 +1,7 @@
-// Message boxes as real SDL dialogs, echoed to standard error so that a run
-// without anyone watching still tells what happened.
+// Message boxes: on an X display the layer's own (x11_message_box.cpp),
+// and SDL's where that cannot be shown (on Wayland SDL's asks zenity); each
+// echoed to standard error so that a run without anyone watching still
+// tells what happened.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -96,8 +98,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         buttonCount = 1;
     }
 
-    // SDL's own X11 box packs its colours as 8-8-8 whatever the visual, which
-    // is unreadable on 16- and 30-bit screens.
+    // Not SDL's own X11 box, which is unreadable on 16- and 30-bit screens.
     int pressed = showX11MessageBox(captionUtf8, textUtf8, buttons, buttonCount, boxParent(owner));
     if (pressed < 0) {
         SDL_MessageBoxButtonData sdlButtons[2];

@@ -14,18 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sdl/loaded_function.h"
 #include "platform/sdl/sdl_layer.h"
 #include "platform/sdl/standard_error.h"
 
 namespace sdl_layer {
 
 namespace {
-
-template <typename Function>
-bool load(void* library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(SDL_LoadFunction(library, name));
-    return function != nullptr;
-}
 
 // What libxcb and libwayland-client write on standard error while they give
 // up (a server's refusal, a missing runtime folder) is the reason itself:
@@ -124,9 +119,9 @@ const XcbCalls* xcbCalls() {
     if (!tried) {
         tried = true;
         void* xcb = SDL_LoadObject("libxcb.so.1");
-        loaded = xcb && load(xcb, calls.connect, "xcb_connect") &&
-                 load(xcb, calls.hasError, "xcb_connection_has_error") &&
-                 load(xcb, calls.disconnect, "xcb_disconnect");
+        loaded = xcb && loadFunction(xcb, calls.connect, "xcb_connect") &&
+                 loadFunction(xcb, calls.hasError, "xcb_connection_has_error") &&
+                 loadFunction(xcb, calls.disconnect, "xcb_disconnect");
     }
     return loaded ? &calls : nullptr;
 }
@@ -169,8 +164,8 @@ std::string xServerReason(const char* display, const std::string& sdlError) {
     }
 }
 
-// Wayland: libwayland-client is asked directly, as SDL loads it, for the one
-// thing SDL 2.26 takes for granted.
+// Wayland: libwayland-client, which SDL brings, is asked directly for the
+// one thing SDL 2.26 takes for granted.
 struct WaylandCalls {
     void* (*connect)(const char*);
     void (*disconnect)(void*);
@@ -213,14 +208,14 @@ const WaylandCalls* waylandCalls() {
     if (!tried) {
         tried = true;
         void* client = SDL_LoadObject("libwayland-client.so.0");
-        loaded = client && load(client, calls.connect, "wl_display_connect") &&
-                 load(client, calls.disconnect, "wl_display_disconnect") &&
-                 load(client, calls.roundtrip, "wl_display_roundtrip") &&
-                 load(client, calls.getError, "wl_display_get_error") &&
-                 load(client, calls.marshalConstructor, "wl_proxy_marshal_constructor") &&
-                 load(client, calls.addListener, "wl_proxy_add_listener") &&
-                 load(client, calls.destroyProxy, "wl_proxy_destroy") &&
-                 load(client, calls.registryInterface, "wl_registry_interface");
+        loaded = client && loadFunction(client, calls.connect, "wl_display_connect") &&
+                 loadFunction(client, calls.disconnect, "wl_display_disconnect") &&
+                 loadFunction(client, calls.roundtrip, "wl_display_roundtrip") &&
+                 loadFunction(client, calls.getError, "wl_display_get_error") &&
+                 loadFunction(client, calls.marshalConstructor, "wl_proxy_marshal_constructor") &&
+                 loadFunction(client, calls.addListener, "wl_proxy_add_listener") &&
+                 loadFunction(client, calls.destroyProxy, "wl_proxy_destroy") &&
+                 loadFunction(client, calls.registryInterface, "wl_registry_interface");
     }
     return loaded ? &calls : nullptr;
 }

@@ -135,8 +135,8 @@ bool ensureVideo() {
             }
         }
         if (videoReady) {
-            watchX11();
-            watchXConnection();
+            installXErrorHandler();
+            installXConnectionLostHandler();
             std::atexit(shutDownVideo);
         } else {
             tellStandardError("(no window can be opened: %s)\n", SDL_GetError());

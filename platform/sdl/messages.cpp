@@ -9,6 +9,7 @@
 #include "platform/sdl/display_connection.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_layer.h"
+#include "platform/sdl/x11_calls.h"
 #include "platform/sdl/x11_window_loss.h"
 
 namespace sdl_layer {
@@ -97,24 +98,16 @@ bool keysHeldNow(SDL_Window* sdlWindow, bool held[256], bool known[256]) {
     if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) {
         return false;
     }
-    static void* library = SDL_LoadObject("libX11.so.6");
-    if (!library) {
-        return false;
-    }
-    using QueryKeymap = int (*)(Display*, char*);
-    using KeycodeToKeysym = KeySym (*)(Display*, KeyCode, int, int);
-    using KeysymToString = char* (*)(KeySym);
-    auto queryKeymap = reinterpret_cast<QueryKeymap>(SDL_LoadFunction(library, "XQueryKeymap"));
-    auto toKeysym = reinterpret_cast<KeycodeToKeysym>(SDL_LoadFunction(library, "XkbKeycodeToKeysym"));
-    auto toName = reinterpret_cast<KeysymToString>(SDL_LoadFunction(library, "XKeysymToString"));
+    const XCalls* x = xCalls(libX11);
     char keymap[32];
-    if (!queryKeymap || !toKeysym || !toName || !queryKeymap(info.info.x11.display, keymap)) {
+    if (!x || !x->XQueryKeymap(info.info.x11.display, keymap)) {
         return false;
     }
     for (int code = 8; code < 256; ++code) {
         // X names most keysyms as SDL names its keys (Escape, F8, l, Return);
         // the keys it names otherwise stay unknown here.
-        const char* name = toName(toKeysym(info.info.x11.display, static_cast<KeyCode>(code), 0, 0));
+        const char* name = x->XKeysymToString(
+            x->XkbKeycodeToKeysym(info.info.x11.display, static_cast<KeyCode>(code), 0, 0));
         SDL_Keycode keycode = name ? SDL_GetKeyFromName(name) : SDLK_UNKNOWN;
         int virtualKey = keycode == SDLK_UNKNOWN
                              ? 0

@@ -5,53 +5,27 @@
 
 #include <cstring>
 
+#include "platform/sdl/x11_calls.h"
+
 namespace sdl_layer {
 
 namespace {
 
-// XRender's picture format, as far as its alpha is read here.
-struct RenderDirectFormat {
-    short red, redMask, green, greenMask, blue, blueMask, alpha, alphaMask;
-};
-struct RenderPictFormat {
-    unsigned long id;
-    int type;
-    int depth;
-    RenderDirectFormat direct;
-    unsigned long colormap;
-};
-constexpr int pictTypeDirect = 1;
-
-template <typename Function>
-bool loadFunction(void* library, const char* name, Function* slot) {
-    void* address = library ? SDL_LoadFunction(library, name) : nullptr;
-    std::memcpy(slot, &address, sizeof address);
-    return address != nullptr;
-}
-
 bool xVisualHasAlpha(Display* display, Window xWindow) {
-    // Loaded at run time, as SDL loads them.
-    static Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*) = nullptr;
-    static RenderPictFormat* (*findVisualFormat)(Display*, const Visual*) = nullptr;
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
-        loadFunction(SDL_LoadObject("libX11.so.6"), "XGetWindowAttributes", &getWindowAttributes);
-        loadFunction(SDL_LoadObject("libXrender.so.1"), "XRenderFindVisualFormat",
-                     &findVisualFormat);
-    }
+    const XCalls* x = xCalls(libX11);
     XWindowAttributes attributes;
-    if (!getWindowAttributes || !getWindowAttributes(display, xWindow, &attributes)) {
+    if (!x || !x->XGetWindowAttributes(display, xWindow, &attributes)) {
         return true;
     }
-    const RenderPictFormat* format =
-        findVisualFormat ? findVisualFormat(display, attributes.visual) : nullptr;
+    const XCalls* render = xCalls(libX11 | libXrender);
+    const XRenderPictFormat* format =
+        render ? render->XRenderFindVisualFormat(display, attributes.visual) : nullptr;
     if (!format) {
         // Without XRender no compositor can blend it either; a 32-deep
         // visual is the one that would carry alpha.
         return attributes.depth == 32;
     }
-    return format->type == pictTypeDirect && format->direct.alphaMask != 0;
+    return format->type == PictTypeDirect && format->direct.alphaMask != 0;
 }
 
 bool eglSurfaceHasAlpha() {

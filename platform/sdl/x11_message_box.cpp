@@ -1,85 +1,22 @@
+// The layer's own box, as SDL 2.26's X11 box hands its 0xRRGGBB colours to
+// the server as pixel values: only a 24-bit screen shows them as meant (its
+// grey background comes out teal on 16- and 30-bit ones). It can go once
+// the SDL the layer builds on packs them for the visual, as its simple box
+// on an Xvfb of depth 16 and 30 then shows.
 #include "platform/sdl/x11_message_box.h"
 
-#include <SDL.h>
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "platform/sdl/x11_calls.h"
+
 namespace sdl_layer {
 
 namespace {
-
-// Xlib, loaded at run time as SDL loads it.
-struct Xlib {
-    Display* (*openDisplay)(const char*);
-    int (*closeDisplay)(Display*);
-    Window (*createSimpleWindow)(Display*, Window, int, int, unsigned, unsigned, unsigned,
-                                 unsigned long, unsigned long);
-    int (*destroyWindow)(Display*, Window);
-    int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
-    Atom (*internAtom)(Display*, const char*, Bool);
-    Status (*setWMProtocols)(Display*, Window, Atom*, int);
-    void (*setWMNormalHints)(Display*, Window, XSizeHints*);
-    int (*selectInput)(Display*, Window, long);
-    int (*mapRaised)(Display*, Window);
-    int (*nextEvent)(Display*, XEvent*);
-    XFontStruct* (*loadQueryFont)(Display*, const char*);
-    int (*freeFont)(Display*, XFontStruct*);
-    GC (*createGC)(Display*, Drawable, unsigned long, XGCValues*);
-    int (*freeGC)(Display*, GC);
-    int (*setForeground)(Display*, GC, unsigned long);
-    int (*setFont)(Display*, GC, Font);
-    int (*fillRectangle)(Display*, Drawable, GC, int, int, unsigned, unsigned);
-    int (*drawRectangle)(Display*, Drawable, GC, int, int, unsigned, unsigned);
-    int (*drawString16)(Display*, Drawable, GC, int, int, const XChar2b*, int);
-    int (*textWidth16)(XFontStruct*, const XChar2b*, int);
-    Status (*allocColor)(Display*, Colormap, XColor*);
-    KeySym (*lookupKeysym)(XKeyEvent*, int);
-};
-
-const Xlib* xlib() {
-    static Xlib calls = {};
-    static bool loaded = [] {
-        void* library = SDL_LoadObject("libX11.so.6");
-        if (!library) return false;
-        bool all = true;
-        auto load = [&](auto& slot, const char* name) {
-            void* address = SDL_LoadFunction(library, name);
-            std::memcpy(&slot, &address, sizeof address);
-            all = all && address;
-        };
-        load(calls.openDisplay, "XOpenDisplay");
-        load(calls.closeDisplay, "XCloseDisplay");
-        load(calls.createSimpleWindow, "XCreateSimpleWindow");
-        load(calls.destroyWindow, "XDestroyWindow");
-        load(calls.changeProperty, "XChangeProperty");
-        load(calls.internAtom, "XInternAtom");
-        load(calls.setWMProtocols, "XSetWMProtocols");
-        load(calls.setWMNormalHints, "XSetWMNormalHints");
-        load(calls.selectInput, "XSelectInput");
-        load(calls.mapRaised, "XMapRaised");
-        load(calls.nextEvent, "XNextEvent");
-        load(calls.loadQueryFont, "XLoadQueryFont");
-        load(calls.freeFont, "XFreeFont");
-        load(calls.createGC, "XCreateGC");
-        load(calls.freeGC, "XFreeGC");
-        load(calls.setForeground, "XSetForeground");
-        load(calls.setFont, "XSetFont");
-        load(calls.fillRectangle, "XFillRectangle");
-        load(calls.drawRectangle, "XDrawRectangle");
-        load(calls.drawString16, "XDrawString16");
-        load(calls.textWidth16, "XTextWidth16");
-        load(calls.allocColor, "XAllocColor");
-        load(calls.lookupKeysym, "XLookupKeysym");
-        return all;
-    }();
-    return loaded ? &calls : nullptr;
-}
 
 // UTF-8 to the font's 16-bit code points; what lies beyond them shows as '?'.
 std::vector<XChar2b> toChar2b(const std::string& text) {
@@ -109,7 +46,7 @@ std::vector<XChar2b> toChar2b(const std::string& text) {
 }
 
 // Lines of at most maxWidth pixels, broken at spaces where a line is too long.
-std::vector<std::vector<XChar2b>> wrapLines(const Xlib& x, XFontStruct* font,
+std::vector<std::vector<XChar2b>> wrapLines(const XCalls& x, XFontStruct* font,
                                             const std::string& text, int maxWidth) {
     std::vector<std::vector<XChar2b>> lines;
     size_t start = 0;
@@ -117,9 +54,9 @@ std::vector<std::vector<XChar2b>> wrapLines(const Xlib& x, XFontStruct* font,
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::vector<XChar2b> line = toChar2b(text.substr(start, end - start));
-        while (x.textWidth16(font, line.data(), static_cast<int>(line.size())) > maxWidth) {
+        while (x.XTextWidth16(font, line.data(), static_cast<int>(line.size())) > maxWidth) {
             size_t fit = line.size();
-            while (fit > 1 && x.textWidth16(font, line.data(), static_cast<int>(fit)) > maxWidth) --fit;
+            while (fit > 1 && x.XTextWidth16(font, line.data(), static_cast<int>(fit)) > maxWidth) --fit;
             size_t breakAt = fit;
             while (breakAt > 0 && !(line[breakAt].byte1 == 0 && line[breakAt].byte2 == ' ')) --breakAt;
             if (breakAt == 0) breakAt = fit;
@@ -144,18 +81,18 @@ const int stripHeight = buttonHeight + 2 * 12;
 
 int showX11MessageBox(const std::string& title, const std::string& text, const BoxButton* buttons,
                       int buttonCount, unsigned long transientFor) {
-    const Xlib* x = xlib();
-    Display* display = x && buttonCount > 0 ? x->openDisplay(nullptr) : nullptr;
+    const XCalls* x = xCalls(libX11);
+    Display* display = x && buttonCount > 0 ? x->XOpenDisplay(nullptr) : nullptr;
     if (!display) {
         return -1;
     }
     XFontStruct* font = nullptr;
     for (const char* name : {"-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1",
                              "-*-*-medium-r-normal--*-120-*-*-*-*-iso10646-1", "fixed"}) {
-        if ((font = x->loadQueryFont(display, name))) break;
+        if ((font = x->XLoadQueryFont(display, name))) break;
     }
     if (!font) {
-        x->closeDisplay(display);
+        x->XCloseDisplay(display);
         return -1;
     }
     const int screen = DefaultScreen(display);
@@ -167,7 +104,7 @@ int showX11MessageBox(const std::string& title, const std::string& text, const B
         c.green = static_cast<unsigned short>(((rgb >> 8) & 0xff) * 0x101);
         c.blue = static_cast<unsigned short>((rgb & 0xff) * 0x101);
         c.flags = DoRed | DoGreen | DoBlue;
-        return x->allocColor(display, colormap, &c) ? c.pixel : BlackPixel(display, screen);
+        return x->XAllocColor(display, colormap, &c) ? c.pixel : BlackPixel(display, screen);
     };
     const unsigned long background = colour(0xffffff);
     const unsigned long strip = colour(0xf0f0f0);
@@ -185,12 +122,12 @@ int showX11MessageBox(const std::string& title, const std::string& text, const B
     int buttonWidth = buttonMinWidth;
     for (int i = 0; i < buttonCount; ++i) {
         labels.push_back(toChar2b(buttons[i].label));
-        buttonWidth = std::max(buttonWidth, x->textWidth16(font, labels.back().data(),
+        buttonWidth = std::max(buttonWidth, x->XTextWidth16(font, labels.back().data(),
                                                            static_cast<int>(labels.back().size())) + 24);
     }
     int textWidth = 0;
     for (const auto& line : lines) {
-        textWidth = std::max(textWidth, x->textWidth16(font, line.data(), static_cast<int>(line.size())));
+        textWidth = std::max(textWidth, x->XTextWidth16(font, line.data(), static_cast<int>(line.size())));
     }
     const int buttonsWidth = buttonCount * buttonWidth + (buttonCount - 1) * buttonGap;
     const int width = std::max(textWidth, buttonsWidth) + 2 * padding;
@@ -198,26 +135,26 @@ int showX11MessageBox(const std::string& title, const std::string& text, const B
     const int left = std::max(0, (screenWidth - width) / 2);
     const int top = std::max(0, (screenHeight - height) / 2);
 
-    Window window = x->createSimpleWindow(display, RootWindow(display, screen), left, top,
+    Window window = x->XCreateSimpleWindow(display, RootWindow(display, screen), left, top,
                                           static_cast<unsigned>(width), static_cast<unsigned>(height),
                                           0, ink, background);
-    const Atom utf8 = x->internAtom(display, "UTF8_STRING", False);
+    const Atom utf8 = x->XInternAtom(display, "UTF8_STRING", False);
     const auto* titleBytes = reinterpret_cast<const unsigned char*>(title.c_str());
     const int titleLength = static_cast<int>(title.size());
-    x->changeProperty(display, window, x->internAtom(display, "_NET_WM_NAME", False), utf8, 8,
+    x->XChangeProperty(display, window, x->XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
                       PropModeReplace, titleBytes, titleLength);
-    x->changeProperty(display, window, XA_WM_NAME, utf8, 8, PropModeReplace, titleBytes,
+    x->XChangeProperty(display, window, XA_WM_NAME, utf8, 8, PropModeReplace, titleBytes,
                       titleLength);
-    Atom dialogType = x->internAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    x->changeProperty(display, window, x->internAtom(display, "_NET_WM_WINDOW_TYPE", False),
+    Atom dialogType = x->XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    x->XChangeProperty(display, window, x->XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
                       XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialogType), 1);
     if (transientFor) {
         Window parent = transientFor;
-        x->changeProperty(display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+        x->XChangeProperty(display, window, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(&parent), 1);
     }
-    Atom deleteWindow = x->internAtom(display, "WM_DELETE_WINDOW", False);
-    x->setWMProtocols(display, window, &deleteWindow, 1);
+    Atom deleteWindow = x->XInternAtom(display, "WM_DELETE_WINDOW", False);
+    x->XSetWMProtocols(display, window, &deleteWindow, 1);
     // A box of fixed size where it was put.
     XSizeHints hints;
     std::memset(&hints, 0, sizeof hints);
@@ -226,48 +163,48 @@ int showX11MessageBox(const std::string& title, const std::string& text, const B
     hints.y = top;
     hints.min_width = hints.max_width = width;
     hints.min_height = hints.max_height = height;
-    x->setWMNormalHints(display, window, &hints);
-    x->selectInput(display, window, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+    x->XSetWMNormalHints(display, window, &hints);
+    x->XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                         StructureNotifyMask);
-    GC gc = x->createGC(display, window, 0, nullptr);
-    x->setFont(display, gc, font->fid);
-    x->mapRaised(display, window);
+    GC gc = x->XCreateGC(display, window, 0, nullptr);
+    x->XSetFont(display, gc, font->fid);
+    x->XMapRaised(display, window);
 
     auto buttonLeft = [&](int i) { return width - padding - buttonsWidth + i * (buttonWidth + buttonGap); };
     const int buttonTop = height - stripHeight + 12;
     int focused = 0;
     int pressedButton = -1;
     auto draw = [&] {
-        x->setForeground(display, gc, background);
-        x->fillRectangle(display, window, gc, 0, 0, static_cast<unsigned>(width),
+        x->XSetForeground(display, gc, background);
+        x->XFillRectangle(display, window, gc, 0, 0, static_cast<unsigned>(width),
                          static_cast<unsigned>(height - stripHeight));
-        x->setForeground(display, gc, strip);
-        x->fillRectangle(display, window, gc, 0, height - stripHeight, static_cast<unsigned>(width),
+        x->XSetForeground(display, gc, strip);
+        x->XFillRectangle(display, window, gc, 0, height - stripHeight, static_cast<unsigned>(width),
                          static_cast<unsigned>(stripHeight));
-        x->setForeground(display, gc, ink);
+        x->XSetForeground(display, gc, ink);
         int baseline = padding + font->ascent;
         for (const auto& line : lines) {
-            x->drawString16(display, window, gc, padding, baseline, line.data(),
+            x->XDrawString16(display, window, gc, padding, baseline, line.data(),
                             static_cast<int>(line.size()));
             baseline += lineHeight;
         }
         for (int i = 0; i < buttonCount; ++i) {
             const int bx = buttonLeft(i);
-            x->setForeground(display, gc, face);
-            x->fillRectangle(display, window, gc, bx, buttonTop, static_cast<unsigned>(buttonWidth),
+            x->XSetForeground(display, gc, face);
+            x->XFillRectangle(display, window, gc, bx, buttonTop, static_cast<unsigned>(buttonWidth),
                              static_cast<unsigned>(buttonHeight));
-            x->setForeground(display, gc, i == focused ? focusEdge : edge);
-            x->drawRectangle(display, window, gc, bx, buttonTop, static_cast<unsigned>(buttonWidth - 1),
+            x->XSetForeground(display, gc, i == focused ? focusEdge : edge);
+            x->XDrawRectangle(display, window, gc, bx, buttonTop, static_cast<unsigned>(buttonWidth - 1),
                              static_cast<unsigned>(buttonHeight - 1));
             if (i == focused) {
-                x->drawRectangle(display, window, gc, bx + 1, buttonTop + 1,
+                x->XDrawRectangle(display, window, gc, bx + 1, buttonTop + 1,
                                  static_cast<unsigned>(buttonWidth - 3),
                                  static_cast<unsigned>(buttonHeight - 3));
             }
-            const int labelWidth = x->textWidth16(font, labels[static_cast<size_t>(i)].data(),
+            const int labelWidth = x->XTextWidth16(font, labels[static_cast<size_t>(i)].data(),
                                                   static_cast<int>(labels[static_cast<size_t>(i)].size()));
-            x->setForeground(display, gc, ink);
-            x->drawString16(display, window, gc, bx + (buttonWidth - labelWidth) / 2,
+            x->XSetForeground(display, gc, ink);
+            x->XDrawString16(display, window, gc, bx + (buttonWidth - labelWidth) / 2,
                             buttonTop + (buttonHeight + font->ascent - font->descent) / 2,
                             labels[static_cast<size_t>(i)].data(),
                             static_cast<int>(labels[static_cast<size_t>(i)].size()));
@@ -287,13 +224,13 @@ int showX11MessageBox(const std::string& title, const std::string& text, const B
     bool open = true;
     while (open) {
         XEvent event;
-        x->nextEvent(display, &event);
+        x->XNextEvent(display, &event);
         switch (event.type) {
         case Expose:
             if (event.xexpose.count == 0) draw();
             break;
         case KeyPress: {
-            const KeySym key = x->lookupKeysym(&event.xkey, 0);
+            const KeySym key = x->XLookupKeysym(&event.xkey, 0);
             if (key == XK_Return || key == XK_KP_Enter || key == XK_space) {
                 answer = buttons[focused].id;
                 open = false;
@@ -332,12 +269,12 @@ int showX11MessageBox(const std::string& title, const std::string& text, const B
             break;
         }
     }
-    x->freeGC(display, gc);
+    x->XFreeGC(display, gc);
     if (window) {
-        x->destroyWindow(display, window);
+        x->XDestroyWindow(display, window);
     }
-    x->freeFont(display, font);
-    x->closeDisplay(display);
+    x->XFreeFont(display, font);
+    x->XCloseDisplay(display);
     return answer;
 }
 

@@ -7,8 +7,6 @@
 #include "platform/sdl/x11_mode_restore.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <cerrno>
 #include <csignal>
@@ -24,78 +22,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/sdl/x11_calls.h"
+#include "platform/sdl/x11_window_loss.h"
+
 namespace sdl_layer {
 
 namespace {
-
-// SDL loads Xlib and XRandR at run time rather than linking them; so does
-// the layer.
-struct XCalls {
-    Display* (*openDisplay)(const char*);
-    Bool (*queryExtension)(Display*, const char*, int*, int*, int*);
-    Window (*defaultRootWindow)(Display*);
-    int (*defaultScreen)(Display*);
-    int (*displayWidth)(Display*, int);
-    int (*displayHeight)(Display*, int);
-    int (*displayWidthMM)(Display*, int);
-    int (*displayHeightMM)(Display*, int);
-    Status (*getGeometry)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*,
-                          unsigned*, unsigned*);
-    int (*connectionNumber)(Display*);
-    int (*pending)(Display*);
-    int (*sync)(Display*, Bool);
-    XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler);
-    XErrorHandler (*setErrorHandler)(XErrorHandler);
-    XRRScreenResources* (*getScreenResourcesCurrent)(Display*, Window);
-    XRRCrtcInfo* (*getCrtcInfo)(Display*, XRRScreenResources*, RRCrtc);
-    Status (*setCrtcConfig)(Display*, XRRScreenResources*, RRCrtc, Time, int, int, RRMode,
-                            Rotation, RROutput*, int);
-    void (*setScreenSize)(Display*, Window, int, int, int, int);
-    void (*freeScreenResources)(XRRScreenResources*);
-    void (*freeCrtcInfo)(XRRCrtcInfo*);
-};
-
-const XCalls* xCalls() {
-    static XCalls calls = {};
-    static const bool loaded = [] {
-        void* x11 = SDL_LoadObject("libX11.so.6");
-        void* xrandr = SDL_LoadObject("libXrandr.so.2");
-        if (!x11 || !xrandr) {
-            return false;
-        }
-        auto load = [](void* library, auto& slot, const char* name) {
-            void* address = SDL_LoadFunction(library, name);
-            std::memcpy(&slot, &address, sizeof address);
-            return address != nullptr;
-        };
-        return load(x11, calls.openDisplay, "XOpenDisplay") &&
-               load(x11, calls.queryExtension, "XQueryExtension") &&
-               load(x11, calls.defaultRootWindow, "XDefaultRootWindow") &&
-               load(x11, calls.defaultScreen, "XDefaultScreen") &&
-               load(x11, calls.displayWidth, "XDisplayWidth") &&
-               load(x11, calls.displayHeight, "XDisplayHeight") &&
-               load(x11, calls.displayWidthMM, "XDisplayWidthMM") &&
-               load(x11, calls.displayHeightMM, "XDisplayHeightMM") &&
-               load(x11, calls.getGeometry, "XGetGeometry") &&
-               load(x11, calls.connectionNumber, "XConnectionNumber") &&
-               load(x11, calls.pending, "XPending") &&
-               load(x11, calls.sync, "XSync") &&
-               load(x11, calls.setIOErrorHandler, "XSetIOErrorHandler") &&
-               load(x11, calls.setErrorHandler, "XSetErrorHandler") &&
-               load(xrandr, calls.getScreenResourcesCurrent, "XRRGetScreenResourcesCurrent") &&
-               load(xrandr, calls.getCrtcInfo, "XRRGetCrtcInfo") &&
-               load(xrandr, calls.setCrtcConfig, "XRRSetCrtcConfig") &&
-               load(xrandr, calls.setScreenSize, "XRRSetScreenSize") &&
-               load(xrandr, calls.freeScreenResources, "XRRFreeScreenResources") &&
-               load(xrandr, calls.freeCrtcInfo, "XRRFreeCrtcInfo");
-    }();
-    return loaded ? &calls : nullptr;
-}
-
-bool onX11() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, "x11") == 0;
-}
 
 // The guard's command line: the flag, the program's process id and the SDL
 // display's bounds.
@@ -110,8 +42,6 @@ constexpr char restoredWord = 'D';
 
 // The program's end of the socket while a guard holds the mode.
 int guardEnd = -1;
-bool connectionLost = false;
-XIOErrorHandler previousIOErrorHandler = nullptr;
 
 // The CRTC that shows the SDL display, and the screen around it.
 struct Record {
@@ -131,18 +61,18 @@ bool recordMode(const XCalls& x, Display* display, const SDL_Rect& bounds, Recor
     int opcode = 0;
     int firstEvent = 0;
     int firstError = 0;
-    if (!x.queryExtension(display, "RANDR", &opcode, &firstEvent, &firstError)) {
+    if (!x.XQueryExtension(display, "RANDR", &opcode, &firstEvent, &firstError)) {
         return false;
     }
     XRRScreenResources* resources =
-        x.getScreenResourcesCurrent(display, x.defaultRootWindow(display));
+        x.XRRGetScreenResourcesCurrent(display, x.XDefaultRootWindow(display));
     if (!resources) {
         return false;
     }
     std::vector<XRRCrtcInfo*> crtcs(static_cast<size_t>(resources->ncrtc));
     std::vector<CrtcArea> areas(crtcs.size());
     for (size_t i = 0; i < crtcs.size(); ++i) {
-        crtcs[i] = x.getCrtcInfo(display, resources, resources->crtcs[i]);
+        crtcs[i] = x.XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
         const XRRCrtcInfo* crtc = crtcs[i];
         areas[i] = {crtc && crtc->mode != None && crtc->noutput > 0, crtc ? crtc->x : 0,
                     crtc ? crtc->y : 0, crtc ? static_cast<int>(crtc->width) : 0,
@@ -161,27 +91,27 @@ bool recordMode(const XCalls& x, Display* display, const SDL_Rect& bounds, Recor
     }
     for (XRRCrtcInfo* crtc : crtcs) {
         if (crtc) {
-            x.freeCrtcInfo(crtc);
+            x.XRRFreeCrtcInfo(crtc);
         }
     }
-    x.freeScreenResources(resources);
-    const int screen = x.defaultScreen(display);
-    record.screenWidth = x.displayWidth(display, screen);
-    record.screenHeight = x.displayHeight(display, screen);
-    record.screenWidthMM = x.displayWidthMM(display, screen);
-    record.screenHeightMM = x.displayHeightMM(display, screen);
+    x.XRRFreeScreenResources(resources);
+    const int screen = x.XDefaultScreen(display);
+    record.screenWidth = x.XDisplayWidth(display, screen);
+    record.screenHeight = x.XDisplayHeight(display, screen);
+    record.screenWidthMM = x.XDisplayWidthMM(display, screen);
+    record.screenHeightMM = x.XDisplayHeightMM(display, screen);
     return shown >= 0;
 }
 
 // As SDL changes it, when anything differs from the record: the CRTC off
 // while the screen takes its old size, then on in its old mode.
 void putModeBack(const XCalls& x, Display* display, Record& record) {
-    const Window root = x.defaultRootWindow(display);
-    XRRScreenResources* resources = x.getScreenResourcesCurrent(display, root);
+    const Window root = x.XDefaultRootWindow(display);
+    XRRScreenResources* resources = x.XRRGetScreenResourcesCurrent(display, root);
     if (!resources) {
         return;
     }
-    XRRCrtcInfo* now = x.getCrtcInfo(display, resources, record.crtc);
+    XRRCrtcInfo* now = x.XRRGetCrtcInfo(display, resources, record.crtc);
     // The size Xlib keeps is the one it saw at connection.
     Window rootOfRoot = 0;
     int left = 0;
@@ -191,28 +121,28 @@ void putModeBack(const XCalls& x, Display* display, Record& record) {
     unsigned border = 0;
     unsigned depth = 0;
     const bool sizeKept =
-        x.getGeometry(display, root, &rootOfRoot, &left, &top, &width, &height, &border,
+        x.XGetGeometry(display, root, &rootOfRoot, &left, &top, &width, &height, &border,
                       &depth) &&
         static_cast<int>(width) == record.screenWidth &&
         static_cast<int>(height) == record.screenHeight;
     const bool crtcKept = now && now->mode == record.mode && now->x == record.x &&
                           now->y == record.y && now->rotation == record.rotation;
     if (now) {
-        x.freeCrtcInfo(now);
+        x.XRRFreeCrtcInfo(now);
     }
     if (!sizeKept) {
-        x.setCrtcConfig(display, resources, record.crtc, CurrentTime, 0, 0, None, RR_Rotate_0,
+        x.XRRSetCrtcConfig(display, resources, record.crtc, CurrentTime, 0, 0, None, RR_Rotate_0,
                         nullptr, 0);
-        x.setScreenSize(display, root, record.screenWidth, record.screenHeight,
+        x.XRRSetScreenSize(display, root, record.screenWidth, record.screenHeight,
                         record.screenWidthMM, record.screenHeightMM);
     }
     if (!sizeKept || !crtcKept) {
-        x.setCrtcConfig(display, resources, record.crtc, CurrentTime, record.x, record.y,
+        x.XRRSetCrtcConfig(display, resources, record.crtc, CurrentTime, record.x, record.y,
                         record.mode, record.rotation, record.outputs.data(),
                         static_cast<int>(record.outputs.size()));
     }
-    x.freeScreenResources(resources);
-    x.sync(display, False);
+    x.XRRFreeScreenResources(resources);
+    x.XSync(display, False);
 }
 
 void tellProgram(char word) {
@@ -234,17 +164,17 @@ int onGuardRequestRefused(Display*, XErrorEvent*) {
     // Its own session spares it the terminal's signals; these are the rest.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGHUP, SIG_IGN);
-    const XCalls* x = xCalls();
-    Display* display = x ? x->openDisplay(nullptr) : nullptr;
+    const XCalls* x = xCalls(libX11 | libXrandr);
+    Display* display = x ? x->XOpenDisplay(nullptr) : nullptr;
     Record record;
     if (!display || !recordMode(*x, display, bounds, record)) {
         tellProgram(unableWord);
         _exit(0);
     }
-    x->setIOErrorHandler(onGuardConnectionLost);
-    x->setErrorHandler(onGuardRequestRefused);
+    x->XSetIOErrorHandler(onGuardConnectionLost);
+    x->XSetErrorHandler(onGuardRequestRefused);
     tellProgram(readyWord);
-    pollfd watched[2] = {{guardSocket, POLLIN, 0}, {x->connectionNumber(display), POLLIN, 0}};
+    pollfd watched[2] = {{guardSocket, POLLIN, 0}, {x->XConnectionNumber(display), POLLIN, 0}};
     for (;;) {
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -254,7 +184,7 @@ int onGuardRequestRefused(Display*, XErrorEvent*) {
         }
         if (watched[1].revents) {
             // Reads what came; a closed connection ends the guard in there.
-            x->pending(display);
+            x->XPending(display);
         }
         if (watched[0].revents) {
             char word = 0;
@@ -373,7 +303,7 @@ int crtcShowing(int x, int y, int width, int height, const CrtcArea* crtcs, int 
 
 void guardModeChange(int displayIndex) {
     SDL_Rect bounds;
-    if (guardEnd >= 0 || connectionLost || !onX11() ||
+    if (guardEnd >= 0 || xConnectionLost() || !sdlVideoIsX11() ||
         SDL_GetDisplayBounds(displayIndex, &bounds) != 0) {
         return;
     }
@@ -419,31 +349,6 @@ void modeRestoreDone() {
     send(guardEnd, &restoredWord, 1, MSG_NOSIGNAL);
     close(guardEnd);
     guardEnd = -1;
-}
-
-namespace {
-
-int onXConnectionLost(Display* display) {
-    connectionLost = true;
-    if (previousIOErrorHandler) {
-        previousIOErrorHandler(display);
-    }
-    std::exit(1);
-}
-
-}  // namespace
-
-void watchXConnection() {
-    if (!onX11()) {
-        return;
-    }
-    if (const XCalls* x = xCalls()) {
-        previousIOErrorHandler = x->setIOErrorHandler(onXConnectionLost);
-    }
-}
-
-bool xConnectionLost() {
-    return connectionLost;
 }
 
 }  // namespace sdl_layer

@@ -31,9 +31,4 @@ struct CrtcArea {
 // rectangle tells them apart.
 int crtcShowing(int x, int y, int width, int height, const CrtcArea* crtcs, int count);
 
-// Notes when the program's X connection is lost, then ends as Xlib would.
-void watchXConnection();
-// Whether the X connection was lost: nothing may use it any more.
-bool xConnectionLost();
-
 }  // namespace sdl_layer

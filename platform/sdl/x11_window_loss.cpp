@@ -2,10 +2,11 @@
 
 #include <SDL_syswm.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/sdl/standard_error.h"
+#include "platform/sdl/x11_calls.h"
 
 namespace sdl_layer {
 
@@ -13,39 +14,12 @@ namespace {
 
 std::vector<unsigned long> goneWindows;
 std::vector<unsigned long> ownWindows;
+bool connectionLost = false;
+XIOErrorHandler previousIOErrorHandler = nullptr;
 
 // X's codes for a window or drawable that does not exist.
 constexpr unsigned char badWindow = 3;
 constexpr unsigned char badDrawable = 9;
-
-// SDL loads Xlib at run time rather than linking it; the layer does the same.
-struct Xlib {
-    XErrorHandler (*setErrorHandler)(XErrorHandler);
-    int (*sync)(Display*, Bool);
-    // Xlib's own words for an error and a request, as its default handler
-    // prints them; may be missing.
-    int (*errorText)(Display*, int, char*, int);
-    int (*databaseText)(Display*, const char*, const char*, const char*, char*, int);
-};
-
-const Xlib* xlib() {
-    static Xlib functions = {nullptr, nullptr, nullptr, nullptr};
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        if (void* library = SDL_LoadObject("libX11.so.6")) {
-            functions.setErrorHandler = reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(
-                SDL_LoadFunction(library, "XSetErrorHandler"));
-            functions.sync = reinterpret_cast<int (*)(Display*, Bool)>(SDL_LoadFunction(library, "XSync"));
-            functions.errorText = reinterpret_cast<int (*)(Display*, int, char*, int)>(
-                SDL_LoadFunction(library, "XGetErrorText"));
-            functions.databaseText =
-                reinterpret_cast<int (*)(Display*, const char*, const char*, const char*, char*, int)>(
-                    SDL_LoadFunction(library, "XGetErrorDatabaseText"));
-        }
-    }
-    return functions.setErrorHandler && functions.sync ? &functions : nullptr;
-}
 
 // X's first request code of the extensions: below it the core protocol's,
 // which Xlib names.
@@ -54,14 +28,14 @@ constexpr int firstExtensionRequest = 128;
 void tellXError(Display* display, const XErrorEvent& error) {
     char what[128] = "";
     char request[128] = "";
-    const Xlib* x = xlib();
-    if (x && x->errorText) {
-        x->errorText(display, error.error_code, what, sizeof what);
+    const XCalls* x = xCalls(libX11);
+    if (x) {
+        x->XGetErrorText(display, error.error_code, what, sizeof what);
     }
-    if (x && x->databaseText && error.request_code < firstExtensionRequest) {
+    if (x && error.request_code < firstExtensionRequest) {
         char number[16];
         SDL_snprintf(number, sizeof number, "%d", int(error.request_code));
-        x->databaseText(display, "XRequest", number, "", request, sizeof request);
+        x->XGetErrorDatabaseText(display, "XRequest", number, "", request, sizeof request);
     }
     if (!what[0]) {
         SDL_snprintf(what, sizeof what, "error %d", int(error.error_code));
@@ -116,6 +90,14 @@ int reportXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+int onXConnectionLost(Display* display) {
+    connectionLost = true;
+    if (previousIOErrorHandler) {
+        previousIOErrorHandler(display);
+    }
+    std::exit(1);
+}
+
 // What SDL knows of the X window under window; false on other drivers.
 bool x11Info(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
@@ -124,16 +106,24 @@ bool x11Info(SDL_Window* window, SDL_SysWMinfo& info) {
 
 }  // namespace
 
-void watchX11() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) {
+void installXErrorHandler() {
+    const XCalls* x = sdlVideoIsX11() ? xCalls(libX11) : nullptr;
+    if (!x) {
         return;
     }
-    if (!xlib()) {
-        return;
-    }
-    xlib()->setErrorHandler(reportXError);
+    x->XSetErrorHandler(reportXError);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void installXConnectionLostHandler() {
+    const XCalls* x = sdlVideoIsX11() ? xCalls(libX11) : nullptr;
+    if (x) {
+        previousIOErrorHandler = x->XSetIOErrorHandler(onXConnectionLost);
+    }
+}
+
+bool xConnectionLost() {
+    return connectionLost;
 }
 
 unsigned long destroyedXWindow(const SDL_Event& event) {
@@ -157,8 +147,9 @@ void destroySdlWindow(SDL_Window* window, bool xWindowGone) {
     if (!onX11) {
         return;
     }
-    if (xWindowGone && xlib()) {
-        xlib()->sync(info.info.x11.display, False);
+    const XCalls* x = xCalls(libX11);
+    if (xWindowGone && x) {
+        x->XSync(info.info.x11.display, False);
     }
     forget(ownWindows, info.info.x11.window);
     forget(goneWindows, info.info.x11.window);

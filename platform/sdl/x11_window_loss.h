@@ -1,16 +1,22 @@
 // What the layer needs of X11 itself, kept apart from the Win32 names: X
-// errors that must not end the process, and windows that another client
-// destroyed (xdotool windowclose, xkill -id).
+// errors that must not end the process, windows that another client
+// destroyed (xdotool windowclose, xkill -id), and a connection that is lost.
 #pragma once
 
 #include <SDL.h>
 
 namespace sdl_layer {
 
-// Reports X errors on standard error instead of ending the process, as
-// Xlib's default handler does, and has SDL hand over raw X events. Does
-// nothing on other video drivers.
-void watchX11();
+// Xlib's error handler: reports X errors on standard error instead of
+// ending the process, as Xlib's default handler does, and has SDL hand over
+// raw X events. Does nothing on other video drivers.
+void installXErrorHandler();
+
+// Xlib's I/O error handler: notes that the X connection is lost, then ends
+// the process as Xlib would. Does nothing on other video drivers.
+void installXConnectionLostHandler();
+// Whether the X connection was lost: nothing may use it any more.
+bool xConnectionLost();
 
 // The X window a DestroyNotify event names, or 0 for any other event.
 unsigned long destroyedXWindow(const SDL_Event& event);

@@ -101,19 +101,19 @@ TEST_F(SdlLayerWindow, XErrorsAreToldExceptOnAWindowAnotherClientDestroyed) {
 
     // MapWindow (request 8) of None: BadWindow (3) on resource 0.
     testing::internal::CaptureStderr();
-    x->mapWindow(display, 0);
-    x->sync(display, False);
+    x->XMapWindow(display, 0);
+    x->XSync(display, False);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "(the X server refused a request of the program's: BadWindow (invalid Window "
               "parameter), in X_MapWindow, on resource 0x0; the program goes on)\n");
 
-    Display* other = x->openDisplay(nullptr);
+    Display* other = x->XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
-    x->destroyWindow(other, own);
-    x->sync(other, False);
+    x->XDestroyWindow(other, own);
+    x->XSync(other, False);
     testing::internal::CaptureStderr();
-    x->mapWindow(display, own);
-    x->sync(display, False);
+    x->XMapWindow(display, own);
+    x->XSync(display, False);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     // Once the layer reads the event the window closes as by its close box
@@ -132,7 +132,7 @@ TEST_F(SdlLayerWindow, XErrorsAreToldExceptOnAWindowAnotherClientDestroyed) {
     std::vector<UINT> messages;
     for (const SeenMessage& m : seen) messages.push_back(m.message);
     EXPECT_EQ(messages, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
-    x->closeDisplay(other);
+    x->XCloseDisplay(other);
 }
 
 // Once the layer has let go of a window, however it went, an error on it
@@ -152,11 +152,11 @@ TEST_F(SdlLayerWindow, XErrorsOnAWindowTheLayerLetGoAreTold) {
         Display* display = xWindow.display;
         const Window own = xWindow.window;
         if (destroyedOutside) {
-            Display* other = x->openDisplay(nullptr);
+            Display* other = x->XOpenDisplay(nullptr);
             ASSERT_NE(other, nullptr);
-            x->destroyWindow(other, own);
-            x->sync(other, False);
-            x->closeDisplay(other);
+            x->XDestroyWindow(other, own);
+            x->XSync(other, False);
+            x->XCloseDisplay(other);
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 DispatchMessageA(&msg);
@@ -166,8 +166,8 @@ TEST_F(SdlLayerWindow, XErrorsOnAWindowTheLayerLetGoAreTold) {
         window = nullptr;
 
         testing::internal::CaptureStderr();
-        x->mapWindow(display, own);
-        x->sync(display, False);
+        x->XMapWindow(display, own);
+        x->XSync(display, False);
         char expected[160];
         std::snprintf(expected, sizeof expected,
                       "(the X server refused a request of the program's: BadWindow (invalid "

@@ -1,44 +1,19 @@
-// Xlib, loaded as the layer loads it (libX11.so.6, opened through SDL at run
-// time, so that no test links libX11 itself): for a GL test to ask the X
-// server what it holds, make X errors of its own and play another client;
-// and the X display and window under one of the layer's windows.
+// The layer's own X calls (platform/sdl/x11_calls.h, loaded at run time, so
+// that no test links libX11 itself): for a GL test to ask the X server what
+// it holds, make X errors of its own and play another client; and the X
+// display and window under one of the layer's windows.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 
-#include <cstring>
+#include "platform/sdl/x11_calls.h"
 
-struct XCalls {
-    Display* (*openDisplay)(const char*);
-    int (*closeDisplay)(Display*);
-    int (*destroyWindow)(Display*, Window);
-    int (*mapWindow)(Display*, Window);
-    int (*sync)(Display*, Bool);
-    Status (*getWindowAttributes)(Display*, Window, XWindowAttributes*);
-    XImage* (*getImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int);
-};
+using sdl_layer::XCalls;
 
-// Every call loaded, or null if the library or any of them is missing.
+// Xlib's calls, or null if the library or any of its functions is missing.
 inline const XCalls* xCalls() {
-    static XCalls calls = {};
-    static bool loaded = [] {
-        void* library = SDL_LoadObject("libX11.so.6");
-        if (!library) return false;
-        auto load = [library](auto& slot, const char* name) {
-            void* address = SDL_LoadFunction(library, name);
-            std::memcpy(&slot, &address, sizeof address);
-            return address != nullptr;
-        };
-        return load(calls.openDisplay, "XOpenDisplay") &&
-               load(calls.closeDisplay, "XCloseDisplay") &&
-               load(calls.destroyWindow, "XDestroyWindow") && load(calls.mapWindow, "XMapWindow") &&
-               load(calls.sync, "XSync") &&
-               load(calls.getWindowAttributes, "XGetWindowAttributes") &&
-               load(calls.getImage, "XGetImage");
-    }();
-    return loaded ? &calls : nullptr;
+    return sdl_layer::xCalls(sdl_layer::libX11);
 }
 
 // The X display and window SDL made for a window; a null display when SDL

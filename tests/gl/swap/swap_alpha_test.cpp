@@ -66,7 +66,7 @@ TEST(SwapAlpha, FilledOnlyWhereTheVisualShowsIt) {
 
     const Window xWindow = x11.window;
     XWindowAttributes attributes;
-    ASSERT_TRUE(x->getWindowAttributes(display, xWindow, &attributes));
+    ASSERT_TRUE(x->XGetWindowAttributes(display, xWindow, &attributes));
     EXPECT_EQ(attributes.depth, expected->windowDepth);
 
     HDC dc = GetDC(window);
@@ -100,8 +100,8 @@ TEST(SwapAlpha, FilledOnlyWhereTheVisualShowsIt) {
         int grey = 0;
         for (int attempt = 0; attempt < 50 && grey < width * height; ++attempt) {
             if (attempt > 0) SDL_Delay(20);
-            x->sync(display, False);
-            XImage* image = x->getImage(display, xWindow, 0, 0, width, height, AllPlanes, ZPixmap);
+            x->XSync(display, False);
+            XImage* image = x->XGetImage(display, xWindow, 0, 0, width, height, AllPlanes, ZPixmap);
             ASSERT_NE(image, nullptr);
             translucent = 0;
             grey = 0;
