@@ -10,12 +10,10 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
+import harness
 
 # Read when the tests run; the build only lists the classes.
 RUN_DIR = os.environ.get("VELMORA_RUN_DIR", "")

@@ -17,7 +17,6 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "packages"))
 from harness import PROGRAMS, WINDOW_NAME, Display, WineSession  # noqa: E402
 from common import Checks, capture, expect, only, say  # noqa: E402

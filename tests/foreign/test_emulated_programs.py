@@ -10,13 +10,11 @@ one moment, writes its report and ends with Escape's code.
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
+import harness
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EMULATOR = "qemu-aarch64-static"

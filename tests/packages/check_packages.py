@@ -19,7 +19,6 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import PROGRAMS, WINDOW_NAME, Display, WineSession  # noqa: E402
 from common import Checks, capture, expect, only, say  # noqa: E402
 import distribution_checks  # noqa: E402

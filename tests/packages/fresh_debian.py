@@ -34,7 +34,6 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from harness import WINDOW_NAME, Display  # noqa: E402
 
 ESCAPE_EXIT_CODE = 27

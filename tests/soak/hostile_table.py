@@ -24,8 +24,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
+import harness
 
 PICTURES = ("mbumpmap.bmp", "mglossmap.bmp", "mbasemap.bmp")
 VERTEX_PROGRAM = {"phongdemo": "phong.vp", "dot3demo": "envdot3.vp"}
