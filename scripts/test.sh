@@ -126,7 +126,6 @@ failures() {
     in_list && /^[ \t]+[0-9]+ - / { sub(/^[ \t]+[0-9]+ - /, ""); print; next }
     { in_list = 0 }
     /^(FAIL|ERROR): [^ ]+ \(/ { print; next }              # Python unittest
-    /^packages: FAIL / { sub(/^packages: /, ""); print; next }
     /^fresh-debian: / && !/^fresh-debian: (\$ |ok)/ && !/ended with 0/ && !/=ON: / { print; next }
     /^run-demo: / { print; next }
     /^debian-roots:   / && / FAIL / { print; next }            # the failed rows of its table

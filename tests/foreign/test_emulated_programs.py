@@ -87,7 +87,7 @@ class Run:
         seen (by design), so a person presses again."""
         for press in range(1, presses + 1):
             self.display.focus(window)
-            self.display.press("Escape", hold=0.3)
+            self.display.press("Escape")
             try:
                 return self.process.wait(wait), press
             except subprocess.TimeoutExpired:

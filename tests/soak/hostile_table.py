@@ -209,8 +209,8 @@ def end_running(display, process, action):
             if action:
                 action(display, window)
             else:
-                # Held long enough for a slow frame to see it down.
-                display.press("Escape", window, hold=1.5)
+                # A slow frame still sees it down.
+                display.press("Escape", window, hold=harness.SLOW_FRAME_KEY_HOLD)
             if process.wait(30) is not None:
                 return False
             break
