@@ -1,9 +1,10 @@
-"""Drives the real programs from outside: a fresh Xvfb, the executable run
-from its runnable folder (natively or under Wine), its window found and
-measured with xdotool/xwininfo, keys pressed with xdotool (XTEST, as a
-keyboard would), the close box sent as the window manager sends it, and
-screenshots taken with ImageMagick. One module a concern; this one gathers
-what the tests use."""
+"""Drives the real programs from outside, for every Python test: a fresh
+Xvfb, the executable run from its runnable folder (natively or under Wine)
+or as a user starts an installed one, its window found and measured with
+xdotool/xwininfo, keys pressed with xdotool (XTEST, as a keyboard would),
+the close box sent as the window manager sends it, and screenshots taken
+with ImageMagick. One module a concern; this one gathers what the tests
+use."""
 
 import sys
 import unittest

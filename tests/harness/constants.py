@@ -1,4 +1,4 @@
-"""What the end-to-end tests and the soak scripts expect of the programs."""
+"""What every Python test expects of the programs, and how it presses keys."""
 
 import os
 import tempfile
