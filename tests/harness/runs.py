@@ -1,4 +1,5 @@
-"""One run of a program, natively or under Wine, in a working folder of its own."""
+"""One run of a program: a build's, natively or under Wine, in a working folder
+of its own, or an installed one as a user starts it; and a run to Escape."""
 
 import os
 import resource
