@@ -11,7 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
-python=/usr/bin/python3
+# The Python scripts import their harness (tests/harness/) with tests/ on
+# their path.
+python=(env PYTHONPATH="$PWD/tests" /usr/bin/python3)
 status=0
 
 step() { echo "== foreign: $1 ($(date -u +%T))"; }
@@ -21,11 +23,11 @@ CMAKE_BUILD_PARALLEL_LEVEL=$jobs timeout 1200 scripts/package-foreign.sh build/p
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 step "packages as a user meets them; the zip under 32-bit Wine"
-timeout 900 "$python" tests/foreign/check_foreign_packages.py build/packages-foreign \
+timeout 900 "${python[@]}" tests/foreign/check_foreign_packages.py build/packages-foreign \
   --amd64-packages build/packages --unpack-tarball-to "$tree" || status=1
 step "the arm64 tarball's programs under qemu-user, against amd64 at a frozen moment"
 VELMORA_RUN_DIR=$PWD/build/linux-debug/run VELMORA_ARM64_TREE=$(echo "$tree"/velmora-*-linux-aarch64) \
-  timeout 900 "$python" tests/foreign/test_emulated_programs.py || status=1
+  timeout 900 "${python[@]}" tests/foreign/test_emulated_programs.py || status=1
 
 step "arm64 build with its tests"
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs timeout 1200 scripts/build.sh linux-arm64 || status=1

@@ -41,6 +41,9 @@ needs() {
 }
 
 jobs=$(nproc)
+# The Python scripts import their harness (tests/harness/) with tests/ on
+# their path.
+python=(env PYTHONPATH="$PWD/tests" /usr/bin/python3)
 
 stage_setup() { scripts/setup.sh --foreign; }
 stage_build_windows() { scripts/build.sh windows-x64; }
@@ -78,7 +81,7 @@ stage_asan_e2e() {
     -E 'e2e[.]test_(shell_wine|wine_extensions|velmora_bench[.]UnderWine)'
 }
 stage_packages() {
-  scripts/package.sh && /usr/bin/python3 tests/packages/check_packages.py build/packages
+  scripts/package.sh && "${python[@]}" tests/packages/check_packages.py build/packages
 }
 # arm64 under qemu-user and 32-bit Windows under 32-bit Wine: their packages,
 # programs and test tiers (scripts/test-foreign.sh; it reads build/packages,
@@ -88,7 +91,7 @@ stage_foreign() { scripts/test-foreign.sh "$jobs"; }
 # plain `cmake -S . -B build && cmake --build build`, and its phongdemo run;
 # then, in that root, the source package from its Build-Depends alone.
 stage_fresh_debian() {
-  CMAKE_BUILD_PARALLEL_LEVEL=$jobs /usr/bin/python3 tests/packages/fresh_debian.py --plain-build \
+  CMAKE_BUILD_PARALLEL_LEVEL=$jobs "${python[@]}" tests/packages/fresh_debian.py --plain-build \
     --source-package build/debian-source
 }
 # The source package in cached roots of Debian unstable (the next toolchain
@@ -123,7 +126,6 @@ failures() {
     in_list && /^[ \t]+[0-9]+ - / { sub(/^[ \t]+[0-9]+ - /, ""); print; next }
     { in_list = 0 }
     /^(FAIL|ERROR): [^ ]+ \(/ { print; next }              # Python unittest
-    /^packages: FAIL / { sub(/^packages: /, ""); print; next }
     /^fresh-debian: / && !/^fresh-debian: (\$ |ok)/ && !/ended with 0/ && !/=ON: / { print; next }
     /^run-demo: / { print; next }
     /^debian-roots:   / && / FAIL / { print; next }            # the failed rows of its table

@@ -33,7 +33,6 @@ def classes(script):
 
 
 def main():
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     for script in sys.argv[1:]:
         name, found = classes(script)
         if not found:

@@ -3,14 +3,12 @@ Wine: the first frames, the markers and the key picture, L, F8 and back,
 Escape, the exit code and the report file."""
 
 import os
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
+import harness
 
-from harness import ESCAPE_EXIT_CODE, MARKER, QUESTION_CAPTION  # noqa: E402
+from harness import ESCAPE_EXIT_CODE, MARKER, QUESTION_CAPTION
 
 # Where the screenshots of a run go when VELMORA_SCREENSHOT_DIR is set.
 SCREENSHOT_DIR = os.environ.get("VELMORA_SCREENSHOT_DIR")

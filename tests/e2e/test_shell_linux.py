@@ -234,13 +234,6 @@ class KeysByTheirMeaning(unittest.TestCase):
             self.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
 
 
-def run_to_escape(test, display, run):
-    """The program is not held: its window draws, and Escape ends it."""
-    window = display.wait_for_window(WINDOW_NAME, program=run)
-    display.press("Escape", window, program=run)
-    test.assertEqual(run.wait(), ESCAPE_EXIT_CODE, run.stderr())
-
-
 def leftovers(run):
     """Files in the working folder besides the ones a run has."""
     return sorted(set(os.listdir(run.work_dir)) - {"data", "programs", "extension.txt"})
@@ -282,7 +275,8 @@ class ReportFile(unittest.TestCase):
                     os.remove(absent)
                 with self.subTest(case=prepare.__name__), Display(640, 480) as display, \
                         Program(display, "phongdemo", prepare=prepare) as run:
-                    run_to_escape(self, display, run)
+                    self.assertEqual(harness.run_to_escape(display, run), ESCAPE_EXIT_CODE,
+                                     run.stderr())
                     report = run.path("extension.txt")
                     if replaced:
                         self.assertFalse(os.path.islink(report))
@@ -320,7 +314,8 @@ class FileSizeLimit(unittest.TestCase):
                         Display(640, 480) as display, \
                         Program(display, "phongdemo", prepare=prepare, file_size_limit=limit,
                                 extra_env={"XDG_CACHE_HOME": cache}) as run:
-                    run_to_escape(self, display, run)
+                    self.assertEqual(harness.run_to_escape(display, run), ESCAPE_EXIT_CODE,
+                                     run.stderr())
                     report = run.path("extension.txt")
                     if prepare is None:
                         self.assertFalse(os.path.lexists(report))
@@ -375,7 +370,8 @@ class FifoWithoutAWriter(unittest.TestCase):
                     Program(display, "phongdemo", prepare=prepare,
                             extra_env={"VELMORA_MESSAGE_BOXES": "stderr"}) as run:
                 if exit_code is None:
-                    run_to_escape(self, display, run)
+                    self.assertEqual(harness.run_to_escape(display, run), ESCAPE_EXIT_CODE,
+                                     run.stderr())
                 else:
                     self.assertEqual(run.wait(), exit_code, run.stderr())
                 self.assertIn(message, run.stderr())
@@ -399,7 +395,8 @@ class ClosedStandardStreams(unittest.TestCase):
                     # No file of the program's took the closed stream's number.
                     self.assertEqual(os.readlink("/proc/%d/fd/%d" % (run.process.pid, fd)),
                                      "/dev/null")
-                run_to_escape(self, display, run)
+                self.assertEqual(harness.run_to_escape(display, run), ESCAPE_EXIT_CODE,
+                                 run.stderr())
                 if 2 not in streams:
                     self.assertIn("[Error] Failed to open DIB file ./data/%s." % picture,
                                   run.stderr())
@@ -437,7 +434,8 @@ class BoxAboveTheWindow(unittest.TestCase):
                     self.assertLess(stacking.index(box), stacking.index(window))
                     if mode == "window":
                         display.press("F8", window, program=run)
-            run_to_escape(self, display, run)
+            self.assertEqual(harness.run_to_escape(display, run), ESCAPE_EXIT_CODE,
+                             run.stderr())
 
     @staticmethod
     def transient_for(display, window):
@@ -459,7 +457,8 @@ class BrokenOutputPipe(unittest.TestCase):
             self.assertEqual(display.window_name(box), "Error")
             display.press("Return", box)
             self.assertTrue(display.wait_until_gone(box))
-            run_to_escape(self, display, run)
+            self.assertEqual(harness.run_to_escape(display, run), ESCAPE_EXIT_CODE,
+                             run.stderr())
 
 
 class FullScreenSwitch(unittest.TestCase):

@@ -12,8 +12,7 @@ import time
 import unittest
 
 import harness
-from harness import ESCAPE_EXIT_CODE, QUESTION, Display, Program, Weston
-from harness.wayland import HOLD
+from harness import ESCAPE_EXIT_CODE, QUESTION, SLOW_FRAME_KEY_HOLD, Display, Program, Weston
 
 
 @unittest.skipIf(shutil.which("weston") is None, "weston is not installed")
@@ -49,7 +48,7 @@ class WaylandFullScreenSwitch(unittest.TestCase):
         """A key pressed into weston's window, which has had the focus since
         weston started: it is not moved there again."""
         display.wait_for_drawing(output, program=run)
-        display.press(key, hold=HOLD)
+        display.press(key, hold=SLOW_FRAME_KEY_HOLD)
 
     @staticmethod
     def panel(image):
@@ -86,7 +85,7 @@ class LostCompositor(unittest.TestCase):
                     display.wait_for_drawing(output, program=run)
                     if full:
                         panel = WaylandFullScreenSwitch.panel(display.screenshot(output))
-                        display.press("F8", hold=HOLD)
+                        display.press("F8", hold=SLOW_FRAME_KEY_HOLD)
                         deadline = time.time() + 60
                         while WaylandFullScreenSwitch.panel(display.screenshot(output)) == panel:
                             self.assertLess(time.time(), deadline, "no full screen")

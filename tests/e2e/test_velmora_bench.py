@@ -10,12 +10,10 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import harness  # noqa: E402
+import harness
 
 # Read when the tests run; the build only lists the classes.
 RUN_DIR = os.environ.get("VELMORA_RUN_DIR", "")
@@ -151,12 +149,17 @@ class Usage(unittest.TestCase):
                 self.assertIn(text, run.stdout + run.stderr)
 
 
-class Benchmark(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="velmora-bench-test-")
+class InAFolder(unittest.TestCase):
+    """A test with a scratch folder of its own, gone after it."""
+    prefix = "velmora-bench-"
 
-    def tearDown(self):
-        shutil.rmtree(self.folder, True)
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix=self.prefix)
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+
+class Benchmark(InAFolder):
+    prefix = "velmora-bench-test-"
 
     def test_frames_counted_at_the_swap_and_the_record_follows_the_schema(self):
         record_path = os.path.join(self.folder, "record.json")
@@ -238,12 +241,8 @@ class Benchmark(unittest.TestCase):
         self.assertIn("phongdemo, 2 lights, 640x480: 5 frames", run.stdout)
 
 
-class FrameCheck(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="velmora-bench-check-")
-
-    def tearDown(self):
-        shutil.rmtree(self.folder, True)
+class FrameCheck(InAFolder):
+    prefix = "velmora-bench-check-"
 
     def test_every_frame_passes_on_the_three_drivers(self):
         for driver, extra in DRIVERS.items():

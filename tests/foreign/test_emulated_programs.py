@@ -10,13 +10,11 @@ one moment, writes its report and ends with Escape's code.
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
+import harness
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EMULATOR = "qemu-aarch64-static"
@@ -44,25 +42,24 @@ def build_clock_shim(compiler, folder):
     return target
 
 
-class Run:
+class Run(harness.Program):
     """One program on a fresh display, its clock frozen, in a folder of its
     own that links to the data folders beside it in data_dir."""
 
     def __init__(self, program, data_dir, shim, emulator=()):
-        self.display = harness.Display(640, 480).__enter__()
-        self.work_dir = tempfile.mkdtemp(prefix="velmora-foreign-")
-        for folder in ("data", "programs"):
-            os.symlink(os.path.join(data_dir, folder), os.path.join(self.work_dir, folder))
-        self.stderr = tempfile.TemporaryFile()
-        env = self.display.env({"LD_PRELOAD": shim, "VELMORA_FROZEN_TICK": str(FROZEN_TICK),
-                                "VELMORA_MESSAGE_BOXES": "stderr"})
-        self.process = subprocess.Popen(list(emulator) + [program],
-                                        cwd=self.work_dir, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr)
-
-    def errors(self):
-        self.stderr.seek(0)
-        return self.stderr.read().decode("utf-8", "replace")
+        display = harness.Display(640, 480).__enter__()
+        self.folder = tempfile.mkdtemp(prefix="velmora-foreign-")
+        try:
+            for folder in ("data", "programs"):
+                os.symlink(os.path.join(data_dir, folder), os.path.join(self.folder, folder))
+            env = display.env({"LD_PRELOAD": shim, "VELMORA_FROZEN_TICK": str(FROZEN_TICK),
+                               "VELMORA_MESSAGE_BOXES": "stderr"})
+            super().__init__(display, command=list(emulator) + [program], cwd=self.folder,
+                             env=env)
+        except BaseException:
+            display.__exit__(None, None, None)
+            shutil.rmtree(self.folder, True)
+            raise
 
     def frame(self, timeout):
         """The window's picture once two in a row are the same rendered frame
@@ -73,7 +70,7 @@ class Run:
         while time.time() < deadline:
             if self.exited():
                 raise AssertionError("ended with %s before drawing: %s"
-                                     % (self.returncode(), self.errors()))
+                                     % (self.returncode(), self.stderr()))
             shot = self.display.screenshot(window)
             if harness.frame_problem(shot) is None:
                 if last is not None and shot.tobytes() == last.tobytes():
@@ -89,7 +86,7 @@ class Run:
         seen (by design), so a person presses again."""
         for press in range(1, presses + 1):
             self.display.focus(window)
-            self.display.press("Escape", hold=0.3)
+            self.display.press("Escape")
             try:
                 return self.process.wait(wait), press
             except subprocess.TimeoutExpired:
@@ -98,24 +95,15 @@ class Run:
 
     def report(self):
         try:
-            with open(os.path.join(self.work_dir, "extension.txt"), "rb") as f:
+            with open(os.path.join(self.folder, "extension.txt"), "rb") as f:
                 return f.read().decode("latin-1")
         except OSError:
             return ""
 
-    def exited(self):
-        return self.process.poll() is not None
-
-    def returncode(self):
-        return self.process.poll()
-
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.stderr.close()
+        self.__exit__(None, None, None)
         self.display.__exit__(None, None, None)
-        shutil.rmtree(self.work_dir, True)
+        shutil.rmtree(self.folder, True)
 
 
 def difference(a, b):
@@ -157,7 +145,7 @@ class EmulatedPrograms(unittest.TestCase):
             window, frame = run.frame(timeout)
             to_frame = time.time() - start
             code, presses = run.escape(window)
-            return frame, code, presses, run.report(), to_frame, run.errors()
+            return frame, code, presses, run.report(), to_frame, run.stderr()
         finally:
             run.close()
 

@@ -33,11 +33,9 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from harness import WINDOW_NAME, Display  # noqa: E402
+from harness import ESCAPE_EXIT_CODE, WINDOW_NAME, Display
 
-ESCAPE_EXIT_CODE = 27
+HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCES = "/etc/apt/sources.list.d/debian.sources"
 # What the plain build may count on, and what running the program needs
 # besides (the display and the key presses come from this machine).

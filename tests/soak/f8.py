@@ -17,10 +17,9 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
-from harness import ESCAPE_EXIT_CODE  # noqa: E402
-from soak import report, vm_rss_kb  # noqa: E402
+import harness
+from harness import ESCAPE_EXIT_CODE
+from soak import report, vm_rss_kb
 
 OVERLAY_BOX = (640 - 256, 480 - 256, 640, 480)
 # Above this many kB per switch (after the first ten) memory is not flat.

@@ -24,8 +24,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
+import harness
 
 PICTURES = ("mbumpmap.bmp", "mglossmap.bmp", "mbasemap.bmp")
 VERTEX_PROGRAM = {"phongdemo": "phong.vp", "dot3demo": "envdot3.vp"}
@@ -210,8 +209,8 @@ def end_running(display, process, action):
             if action:
                 action(display, window)
             else:
-                # Held long enough for a slow frame to see it down.
-                display.press("Escape", window, hold=1.5)
+                # A slow frame still sees it down.
+                display.press("Escape", window, hold=harness.SLOW_FRAME_KEY_HOLD)
             if process.wait(30) is not None:
                 return False
             break

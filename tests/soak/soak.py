@@ -20,13 +20,11 @@ FLAT_SLOPE_KB_PER_MIN times the length of a third; steady growth, a second
 step, or one larger than the cap exceeds it."""
 
 import argparse
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness  # noqa: E402
-from harness import ESCAPE_EXIT_CODE  # noqa: E402
+import harness
+from harness import ESCAPE_EXIT_CODE
 # Growth above this after warm-up is a leak, not noise (kB per minute).
 FLAT_SLOPE_KB_PER_MIN = 64.0
 # The most of one rise that is forgiven (kB). The driver cache steps seen

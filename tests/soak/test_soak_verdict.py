@@ -1,12 +1,9 @@
 """The soak run's growth rule on made-up memory curves: one step of a
 driver cache is no leak, steady growth and repeated steps are."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import soak  # noqa: E402
+import soak
 
 
 def curve(minutes, rss_at, every=5.0):

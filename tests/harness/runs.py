@@ -1,4 +1,5 @@
-"""One run of a program, natively or under Wine, in a working folder of its own."""
+"""One run of a program: a build's, natively or under Wine, in a working folder
+of its own, or an installed one as a user starts it; and a run to Escape."""
 
 import os
 import resource
@@ -8,6 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
+from .constants import WINDOW_NAME
 from .wine import WineSession
 
 
@@ -32,14 +34,15 @@ def windows_run_dir():
 
 
 class Program:
-    """One run of an executable, with its standard error kept. Each run works
-    in a folder of its own that links to the runnable folder's data/ and
-    programs/: what a run writes there (extension.txt) is its own, whatever
-    runs beside it, and a file found there was written by this run."""
+    """One run of an executable, with its standard error kept. Each run of a
+    build's program works in a folder of its own that links to the runnable
+    folder's data/ and programs/: what a run writes there (extension.txt) is
+    its own, whatever runs beside it, and a file found there was written by
+    this run."""
 
-    def __init__(self, display, name, windows=False, extra_env=None, prepare=None,
+    def __init__(self, display, name=None, windows=False, extra_env=None, prepare=None,
                  close_streams=(), output_to_closed_pipe=False, file_size_limit=None,
-                 ignored_signals=(), own_group=False):
+                 ignored_signals=(), own_group=False, command=None, cwd=None, env=None):
         """prepare, if given, is called with this run before the program
         starts, to change its working folder; close_streams are the standard
         stream numbers the program starts without, ignored_signals those it
@@ -47,22 +50,32 @@ class Program:
         process group of its own, as a shell's job does. With
         output_to_closed_pipe, standard output and error go to a pipe whose
         reader has gone (and stderr() holds nothing). file_size_limit, if
-        given, is the program's RLIMIT_FSIZE in bytes."""
+        given, is the program's RLIMIT_FSIZE in bytes.
+
+        command, in place of name, is an installed or unpacked program as a
+        user starts it: run as it is in cwd, with env (the display's if not
+        given) and no standard input, and no working folder made for it."""
         self.display = display
         self.stderr_file = tempfile.TemporaryFile(mode="w+b")
         self.wine = None
-        run_dir = os.path.abspath(windows_run_dir() if windows else linux_run_dir())
-        self.work_dir = tempfile.mkdtemp(prefix="velmora-run-")
+        self.work_dir = None
+        stdin = None
         try:
-            for folder in ("data", "programs"):
-                os.symlink(os.path.join(run_dir, folder), self.path(folder))
-            if windows:
-                self.wine = WineSession(display)
-                env = self.wine.__enter__()
-                args = ["wine", os.path.join(run_dir, name + ".exe")]
+            if command is not None:
+                args, stdin = list(command), subprocess.DEVNULL
+                env = dict(env) if env is not None else display.env()
             else:
-                env = display.env()
-                args = [os.path.join(run_dir, name)]
+                run_dir = os.path.abspath(windows_run_dir() if windows else linux_run_dir())
+                self.work_dir = cwd = tempfile.mkdtemp(prefix="velmora-run-")
+                for folder in ("data", "programs"):
+                    os.symlink(os.path.join(run_dir, folder), self.path(folder))
+                if windows:
+                    self.wine = WineSession(display)
+                    env = self.wine.__enter__()
+                    args = ["wine", os.path.join(run_dir, name + ".exe")]
+                else:
+                    env = display.env()
+                    args = [os.path.join(run_dir, name)]
             if extra_env:
                 env.update(extra_env)
             if prepare:
@@ -83,7 +96,7 @@ class Program:
                 errors = output
             try:
                 self.process = subprocess.Popen(
-                    args, cwd=self.work_dir, env=env, stdout=output, stderr=errors,
+                    args, cwd=cwd, env=env, stdin=stdin, stdout=output, stderr=errors,
                     preexec_fn=close_in_child if (close_streams or ignored_signals or
                                                   file_size_limit is not None) else None,
                     start_new_session=own_group)
@@ -121,8 +134,8 @@ class Program:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.kill()
-            raise AssertionError("the program did not end within %ss; stderr:\n%s"
-                                 % (timeout, self.stderr()))
+            raise AssertionError("%s did not end within %ss; stderr:\n%s"
+                                 % (" ".join(self.process.args), timeout, self.stderr()))
 
     def kill(self):
         if self.process.poll() is None:
@@ -141,3 +154,13 @@ class Program:
     def stderr(self):
         self.stderr_file.seek(0)
         return self.stderr_file.read().decode("utf-8", "replace")
+
+
+def run_to_escape(display, program, timeout=20, look=None):
+    """Waits for the program's drawing window, hands it to look, presses
+    Escape once it draws, and returns the exit code."""
+    window = display.wait_for_window(WINDOW_NAME, timeout=timeout, program=program)
+    if look is not None:
+        look(display, window)
+    display.press("Escape", window, program=program)
+    return program.wait(60)

@@ -1,5 +1,6 @@
 """libX11 and libXfixes through ctypes, for what the X tools cannot do."""
 
+import contextlib
 import ctypes
 import ctypes.util
 import time
@@ -39,12 +40,21 @@ def xlib():
     return lib
 
 
-def send_delete_window(display_name, window):
-    x = xlib()
+@contextlib.contextmanager
+def _connection(x, display_name):
+    """A connection to the display, closed when the block is left."""
     dpy = x.XOpenDisplay(display_name.encode())
     if not dpy:
         raise RuntimeError("cannot open display %s" % display_name)
     try:
+        yield dpy
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def send_delete_window(display_name, window):
+    x = xlib()
+    with _connection(x, display_name) as dpy:
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = window
@@ -55,8 +65,6 @@ def send_delete_window(display_name, window):
         if not x.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)):
             raise RuntimeError("XSendEvent failed")
         x.XFlush(dpy)
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 def cursor_is_blank(display_name):
@@ -64,10 +72,7 @@ def cursor_is_blank(display_name):
     fixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
     fixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
     fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         image = fixes.XFixesGetCursorImage(dpy)
         if not image:
             raise RuntimeError("XFixesGetCursorImage failed")
@@ -78,22 +83,15 @@ def cursor_is_blank(display_name):
             return all((cursor.pixels[i] >> 24) & 0xFF == 0 for i in range(count))
         finally:
             x.XFree(image)
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 def auto_repeat_off(display_name):
     """Turns the server's key auto-repeat off."""
     x = xlib()
     x.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         x.XAutoRepeatOff(dpy)
         x.XFlush(dpy)
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 class _XImage(ctypes.Structure):
@@ -117,10 +115,7 @@ def window_alphas(display_name, window):
     x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
         [ctypes.POINTER(ctypes.c_ulong)] + [ctypes.POINTER(ctypes.c_int)] * 2 + \
         [ctypes.POINTER(ctypes.c_uint)] * 4
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         root = ctypes.c_ulong()
         left, top = ctypes.c_int(), ctypes.c_int()
         width, height, border, depth = (ctypes.c_uint() for _ in range(4))
@@ -151,8 +146,6 @@ def window_alphas(display_name, window):
         finally:
             x.XFree(ctypes.c_void_p(picture.data))
             x.XFree(image)
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 class _XRRModeInfo(ctypes.Structure):
@@ -204,10 +197,7 @@ def _xrandr():
 def screen_mode(display_name):
     """(width, height) of the screen and of the mode its first lit CRTC shows."""
     x, r = _xrandr()
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         screen = x.XDefaultScreen(dpy)
         size = (x.XDisplayWidth(dpy, screen), x.XDisplayHeight(dpy, screen))
         resources = r.XRRGetScreenResourcesCurrent(dpy, x.XDefaultRootWindow(dpy))
@@ -222,8 +212,6 @@ def screen_mode(display_name):
         finally:
             r.XRRFreeScreenResources(resources)
         raise RuntimeError("no lit CRTC on %s" % display_name)
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 class ExtraMode:
@@ -272,14 +260,9 @@ def screen_millimetres(display_name):
     x.XDefaultScreen.argtypes = [ctypes.c_void_p]
     x.XDisplayWidthMM.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XDisplayHeightMM.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         screen = x.XDefaultScreen(dpy)
         return (x.XDisplayWidthMM(dpy, screen), x.XDisplayHeightMM(dpy, screen))
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 def set_screen_mode(display_name, width, height):
@@ -293,10 +276,7 @@ def set_screen_mode(display_name, width, height):
                                    ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                    ctypes.c_ulong, ctypes.c_ushort,
                                    ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         root = x.XDefaultRootWindow(dpy)
         screen = x.XDefaultScreen(dpy)
         # The screen's pixels keep their size.
@@ -326,8 +306,6 @@ def set_screen_mode(display_name, width, height):
             raise RuntimeError("no lit CRTC on %s" % display_name)
         finally:
             r.XRRFreeScreenResources(resources)
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 def _keyboard_calls():
@@ -348,26 +326,16 @@ def keycode_of(display_name, keysym_name):
     """The keycode of the (first) key that types keysym_name in the current
     layout, 0 when none does."""
     x = _keyboard_calls()
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         return x.XKeysymToKeycode(dpy, x.XStringToKeysym(keysym_name.encode()))
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 def keysym_name_of(display_name, keycode):
     """The name of what a key types unshifted in the current layout."""
     x = _keyboard_calls()
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         name = x.XKeysymToString(x.XkbKeycodeToKeysym(dpy, keycode, 0, 0))
         return name.decode() if name else None
-    finally:
-        x.XCloseDisplay(dpy)
 
 
 def press_keycode(display_name, keycode, hold):
@@ -383,14 +351,9 @@ def key_events(display_name, events):
     xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
     xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                        ctypes.c_ulong]
-    dpy = x.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display_name)
-    try:
+    with _connection(x, display_name) as dpy:
         start = time.monotonic()
         for at, keycode, down in sorted(events, key=lambda e: e[0]):
             time.sleep(max(0.0, start + at - time.monotonic()))
             xtst.XTestFakeKeyEvent(dpy, keycode, 1 if down else 0, 0)
             x.XSync(dpy, 0)
-    finally:
-        x.XCloseDisplay(dpy)

@@ -3,6 +3,7 @@ as the window manager sends it."""
 
 import time
 
+from .constants import KEY_HOLD
 from .xlib import send_delete_window
 
 
@@ -21,13 +22,10 @@ class KeyInput:
     def key_up(self, key):
         self.run("xdotool", "keyup", key)
 
-    def press(self, key, window=None, hold=0.4, program=None):
-        """Presses and releases a key, held long enough for the program to see
-        the key down on its own (a press whose release waits in the same pass
-        has no effect by design), and shorter than the auto-repeat delay.
-        Given the program, first waits until the window shows changing frames:
-        a window just made can take longer for its first frames than the key
-        is held."""
+    def press(self, key, window=None, hold=KEY_HOLD, program=None):
+        """Presses and releases a key. Given the program, first waits until
+        the window shows changing frames: a window just made can take longer
+        for its first frames than the key is held."""
         if program is not None:
             self.wait_for_drawing(window, program=program)
         if window is not None:

@@ -1,4 +1,4 @@
-"""What the end-to-end tests and the soak scripts expect of the programs."""
+"""What every Python test expects of the programs, and how it presses keys."""
 
 import os
 import tempfile
@@ -17,3 +17,10 @@ MARKER = (255, 255, 155)
 # Each program's key-help picture, under data/.
 KEY_PICTURES = {"phongdemo": "keys2.bmp", "dot3demo": "keys1.bmp"}
 WINEPREFIX = os.path.join(tempfile.gettempdir(), "velmora-wineprefix")
+# How long a key is held: the program's loop sees it down in a pass of its
+# own (a press whose release waits in the same pass has no effect by
+# design), and it is let go before the auto-repeat delay.
+KEY_HOLD = 0.4
+# Held through a frame that takes a second (a sanitizer build on a busy
+# machine).
+SLOW_FRAME_KEY_HOLD = 1.5

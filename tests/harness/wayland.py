@@ -10,10 +10,6 @@ import time
 
 from .display import end_server
 
-# How long a key is held here: the program sees it down in a pass of its
-# own even when a frame takes a second (a sanitizer build on a busy machine).
-HOLD = 1.5
-
 
 class Weston:
     """weston on a Display. env() is what a native Wayland client gets; the
@@ -34,7 +30,7 @@ class Weston:
         # Key repeat is the client's on Wayland, after weston's 400 ms by
         # default: about as long as a press is held, so a press could act
         # twice. Here it waits long enough for a press held through a slow
-        # frame (HOLD).
+        # frame (SLOW_FRAME_KEY_HOLD).
         config = os.path.join(self.runtime_dir, "weston.ini")
         with open(config, "w") as ini:
             ini.write("[keyboard]\nrepeat-delay=5000\n")
