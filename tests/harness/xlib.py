@@ -195,7 +195,9 @@ def _xrandr():
 
 
 def screen_mode(display_name):
-    """(width, height) of the screen and of the mode its first lit CRTC shows."""
+    """(width, height) of the screen and of the mode its first lit CRTC shows;
+    the mode is None while every CRTC is dark, as each is for a moment while
+    another client sets a mode, so that a caller polling for a mode waits on."""
     x, r = _xrandr()
     with _connection(x, display_name) as dpy:
         screen = x.XDefaultScreen(dpy)
@@ -211,7 +213,7 @@ def screen_mode(display_name):
                     r.XRRFreeCrtcInfo(crtc)
         finally:
             r.XRRFreeScreenResources(resources)
-        raise RuntimeError("no lit CRTC on %s" % display_name)
+        return size, None
 
 
 class ExtraMode:
