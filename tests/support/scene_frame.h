@@ -23,6 +23,7 @@
 #include "support/texture_name.h"
 #include "framework/shell/main_loop.h"
 #include "support/gl_context.h"
+#include "support/scratch_folder.h"
 
 namespace scene_test {
 
@@ -166,7 +167,10 @@ inline Frame renderSinglePass(const Vector3& eye, const Vector3& light) {
 // A 24-bit BMP, bottom row first, of pixel(x, y) -> 0xRRGGBB.
 template <typename Pixel>
 inline std::string writeBmp(const char* name, int width, int height, Pixel pixel) {
-    std::string path = std::string(::testing::TempDir()) + name;
+    // A folder of this process's own: the tests of both programs, each in a
+    // process of its own, write pictures of the same names at the same time.
+    static ScratchFolder folder;
+    std::string path = folder.file(name);
     int rowBytes = (3 * width + 3) & ~3;
     uint32_t dataSize = static_cast<uint32_t>(rowBytes * height);
     std::vector<unsigned char> file(54 + dataSize, 0);
