@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "bench/velmora_bench/frame_stats.h"
 
 namespace json {
@@ -32,9 +36,34 @@ struct Record {
     std::vector<SceneResult> results;
 };
 
+#ifdef _WIN32
+// Windows' messages and command line come in its ANSI code page, whichever
+// that is; JSON is UTF-8. What cannot be read as the code page is left as '?'.
+inline std::string utf8(const std::string& s) {
+    const int length = static_cast<int>(s.size());
+    const int wide = length ? MultiByteToWideChar(CP_ACP, 0, s.data(), length, nullptr, 0) : 0;
+    std::wstring w(static_cast<size_t>(wide > 0 ? wide : 0), L'\0');
+    const int bytes =
+        wide > 0 && MultiByteToWideChar(CP_ACP, 0, s.data(), length, &w[0], wide) == wide
+            ? WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr)
+            : 0;
+    std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes <= 0 ||
+        WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, &out[0], bytes, nullptr, nullptr) != bytes) {
+        out = s;
+        for (char& c : out) {
+            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+        }
+    }
+    return out;
+}
+#else
+inline const std::string& utf8(const std::string& s) { return s; }
+#endif
+
 inline std::string text(const std::string& s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (unsigned char c : utf8(s)) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
@@ -42,12 +71,6 @@ inline std::string text(const std::string& s) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", c);
             out += escape;
-#ifdef _WIN32
-        } else if (c >= 0x80) {
-            // Windows' messages come in its ANSI code page; JSON is UTF-8.
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-#endif
         } else {
             out += char(c);
         }

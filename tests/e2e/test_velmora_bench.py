@@ -289,22 +289,27 @@ class UnderWine(unittest.TestCase):
     def test_benchmark_record_and_check(self):
         folder = tempfile.mkdtemp(prefix="velmora-bench-wine-")
         try:
-            record_path = os.path.join(folder, "record.json")
+            # Named in characters the Windows code page holds beyond Latin-1's,
+            # which the record must carry as UTF-8.
+            record_name = "record-\u201e\u20ac\u201c.json"
+            record_path = os.path.join(folder, record_name)
             with harness.Display(1024, 768) as display, harness.WineSession(display) as env:
                 def wine(*args):
                     return subprocess.run(["wine", os.path.join(self.run_dir, "velmora-bench.exe"),
                                            *args], cwd=folder, env=env, capture_output=True,
                                           text=True, timeout=300)
-                bench_run = wine("--frames", "30", "--json", "record.json")
+                bench_run = wine("--frames", "30", "--json", record_name)
                 check_run = wine("--check")
                 info_run = wine("--info")
             self.assertEqual(bench_run.returncode, 0, bench_run.stdout + bench_run.stderr)
             self.assertIn("phongdemo, 2 lights, 640x480: 30 frames", bench_run.stdout)
             self.assertIn("dot3demo, 2 lights, 640x480: 30 frames", bench_run.stdout)
-            with open(record_path) as f:
+            with open(record_path, encoding="utf-8") as f:
                 record = json.load(f)
             with open(SCHEMA) as f:
                 validate(self, record, json.load(f))
+            self.assertTrue(record["command_line"].endswith(" --frames 30 --json " + record_name),
+                            record["command_line"])
             self.assertEqual(frame_lines(check_run.stdout), {name: "PASS" for name in PHONG + DOT3},
                              check_run.stdout + check_run.stderr)
             self.assertEqual(check_run.returncode, 0)
