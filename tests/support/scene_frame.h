@@ -164,13 +164,17 @@ inline Frame renderSinglePass(const Vector3& eye, const Vector3& light) {
     return readFrame();
 }
 
+// A file of a folder of this process's own: the tests of both programs, each
+// in a process of its own, write pictures of the same names at the same time.
+inline std::string sceneScratchFile(const char* name) {
+    static ScratchFolder folder;
+    return folder.file(name);
+}
+
 // A 24-bit BMP, bottom row first, of pixel(x, y) -> 0xRRGGBB.
 template <typename Pixel>
 inline std::string writeBmp(const char* name, int width, int height, Pixel pixel) {
-    // A folder of this process's own: the tests of both programs, each in a
-    // process of its own, write pictures of the same names at the same time.
-    static ScratchFolder folder;
-    std::string path = folder.file(name);
+    std::string path = sceneScratchFile(name);
     int rowBytes = (3 * width + 3) & ~3;
     uint32_t dataSize = static_cast<uint32_t>(rowBytes * height);
     std::vector<unsigned char> file(54 + dataSize, 0);
